@@ -1,0 +1,7 @@
+#include "control/ending.h"
+
+namespace povvesk {
+
+void end_program(int status) { throw program_exit{status}; }
+
+}  // namespace povvesk

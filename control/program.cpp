@@ -1,0 +1,144 @@
+#include "control/program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "control/dialogue.h"
+#include "control/ending.h"
+#include "control/settings.h"
+#include "display/console.h"
+#include "display/graphics.h"
+#include "packing/placement.h"
+#include "packing/table.h"
+#include "writer/pov_writer.h"
+
+namespace povvesk {
+
+namespace {
+
+// Writes the include file and makes sure all of it reached the file. On failure the
+// graphics screen is closed first, so the message stays readable.
+void write_and_close(const char* name) {
+  bool ok = true;
+  try {
+    write_pov_data();
+  } catch (const write_error&) {
+    ok = false;
+  }
+  ok = std::fflush(fpout) == 0 && ok && !std::ferror(fpout);
+  ok = std::fclose(fpout) == 0 && ok;
+  fpout = nullptr;
+  closegraph();
+  if (!ok) {
+    std::printf("## Error!  Can't write %s ... aborting\n", name);
+    end_program(1);
+  }
+}
+
+// Draws every placed sphere as a disc filled by its radius, leaving N at num_circles.
+void redraw() {
+  for (N = 0; N < num_circles; ++N) {
+    const circle_type& s = c[N];
+    setfillstyle(1, static_cast<int>(s.r) % getmaxcolor() + 1);
+    fillellipse(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.r),
+                static_cast<int>(s.r));
+  }
+}
+
+// Runs passes until the user writes or quits; returns the exit status.
+int main_loop(const char* name) {
+  init_graphics();
+  int done = 0;
+  while (done == 0) {
+    setbkcolor(0);
+    cleardevice();
+    get_user_input();
+    cleardevice();
+    generate_circles();
+    std::qsort(c, static_cast<std::size_t>(num_circles), sizeof(circle_type), sort_function);
+    redraw();
+    gotoxy(1, 3);
+    con_printf("\a");
+    con_printf("<W>rite <Q>uit <R>edo");
+    rectangle(0, 0, getmaxx(), getmaxy());
+
+    const int keypress = getch();
+    switch (keypress) {
+      case key_end:  // no key can come: end without writing
+        closegraph();
+        return 1;
+      case 'W':
+      case 'w':
+        write_and_close(name);
+        return 0;
+      case 'Q':
+      case 'q':
+        done = 1;
+        break;
+      default:
+        done = 0;
+    }
+  }
+  closegraph();
+  return 0;
+}
+
+}  // namespace
+
+int sort_function(const void* a, const void* b) {
+  const circle_type& p = *static_cast<const circle_type*>(a);
+  const circle_type& q = *static_cast<const circle_type*>(b);
+  if (p.z != q.z) return p.z > q.z ? -1 : 1;
+  if (p.r != q.r) return p.r > q.r ? -1 : 1;
+  if (p.x != q.x) return p.x < q.x ? -1 : 1;
+  if (p.y != q.y) return p.y < q.y ? -1 : 1;
+  return 0;
+}
+
+void gerror(int errorcode) {
+  std::fprintf(stderr, "Graphics error: %s\n", grapherrormsg(errorcode).c_str());
+  std::fprintf(stderr, "Press any key to halt.");
+  getch();
+  end_program(1);
+}
+
+void init_graphics() {
+  int gdriver = 0;
+  int gmode = 0;
+  const int registered = registerbgidriver(&EGAVGA_driver);
+  if (registered < 0) gerror(registered);
+  initgraph(&gdriver, &gmode, "");
+  const int errorcode = graphresult();
+  if (errorcode != 0) gerror(errorcode);
+}
+
+int program_main(int argc, char** argv) {
+  std::vector<circle_type> table(MAX_CIRCLES + 1);
+  c = table.data();
+  if (argc != 2) {
+    std::fputs("\nPOV Vesk\n  Usage: POVVESK <outfile>\n", stdout);
+    return 1;
+  }
+  fpout = std::fopen(argv[1], "w");
+  if (fpout == nullptr) {
+    std::printf("## Error!  Can't open %s ... aborting\n", argv[1]);
+    return 1;
+  }
+
+  int status;
+  try {
+    status = main_loop(argv[1]);
+  } catch (const program_exit& e) {
+    status = e.status;
+  }
+  closegraph();
+  if (fpout != nullptr) {
+    std::fclose(fpout);
+    fpout = nullptr;
+  }
+  c = nullptr;
+  return status;
+}
+
+}  // namespace povvesk

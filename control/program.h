@@ -1,0 +1,21 @@
+// The program's entry and main loop.
+#pragma once
+
+namespace povvesk {
+
+// The whole program: checks the command line, creates the output file, starts the
+// graphics screen and runs passes of dialogue, placement, redraw and one key until
+// the user writes or quits. Returns the exit status.
+int program_main(int argc, char** argv);
+
+// Starts the graphics screen, or reports the error through gerror.
+void init_graphics();
+// Reports a graphics start-up error, waits for a key and ends with status 1.
+[[noreturn]] void gerror(int errorcode);
+
+// The order of the finished packing: farthest first (z descending), then larger
+// radius first, then x and y ascending; the redraw then paints nearer discs over
+// farther ones. A total order on the records, so the file never depends on the sort.
+int sort_function(const void* a, const void* b);
+
+}  // namespace povvesk

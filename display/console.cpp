@@ -1,0 +1,215 @@
+#include "display/console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "display/session.h"
+
+namespace povvesk {
+
+using display::open_session;
+using display::screen;
+using display::session;
+
+namespace {
+
+void scroll_up(session& s) {
+  screen& scr = s.scr;
+  std::copy(scr.cells.begin() + scr.cols, scr.cells.end(), scr.cells.begin());
+  std::fill(scr.cells.end() - scr.cols, scr.cells.end(), display::text_cell{});
+  for (int row = 0; row < scr.rows; ++row) {
+    for (int col = 0; col < scr.cols; ++col) s.out->cell_written(scr, col, row);
+  }
+}
+
+void line_feed(session& s) {
+  screen& scr = s.scr;
+  scr.cursor_col = 0;
+  if (scr.cursor_row + 1 < scr.rows) {
+    ++scr.cursor_row;
+  } else {
+    scroll_up(s);
+  }
+}
+
+void write_cell(session& s, unsigned char ch) {
+  screen& scr = s.scr;
+  display::text_cell& cell = scr.cell(scr.cursor_col, scr.cursor_row);
+  cell.ch = ch;
+  cell.written = true;
+  scr.dirty_cells = true;
+  s.out->cell_written(scr, scr.cursor_col, scr.cursor_row);
+  if (++scr.cursor_col == scr.cols) line_feed(s);
+}
+
+// One character of output at the cursor, with the console's control characters.
+void put(session& s, unsigned char ch) {
+  switch (ch) {
+    case '\n':
+      line_feed(s);
+      break;
+    case '\r':
+      s.scr.cursor_col = 0;
+      break;
+    case '\a':
+      s.out->bell();
+      break;
+    case '\b':
+      if (s.scr.cursor_col > 0) --s.scr.cursor_col;
+      break;
+    default:
+      write_cell(s, ch);
+  }
+}
+
+class cell_echo final : public display::line_echo {
+ public:
+  explicit cell_echo(session& s) : s_(s) {}
+  void put(unsigned char ch) override {
+    write_cell(s_, ch);
+    s_.out->present(s_.scr, true);
+  }
+  void erase() override {
+    screen& scr = s_.scr;
+    if (scr.cursor_col > 0) {
+      --scr.cursor_col;
+    } else if (scr.cursor_row > 0) {
+      --scr.cursor_row;
+      scr.cursor_col = scr.cols - 1;
+    } else {
+      return;
+    }
+    scr.cell(scr.cursor_col, scr.cursor_row) = {' ', true};
+    scr.dirty_cells = true;
+    s_.out->cell_written(scr, scr.cursor_col, scr.cursor_row);
+    s_.out->present(s_.scr, true);
+  }
+
+ private:
+  session& s_;
+};
+
+int write_text(const char* text, std::size_t length) {
+  session* s = open_session();
+  if (!s) {
+    // Without graphics the console is the process's own standard output.
+    std::fwrite(text, 1, length, stdout);
+    std::fflush(stdout);
+    return static_cast<int>(length);
+  }
+  for (std::size_t i = 0; i < length; ++i) put(*s, static_cast<unsigned char>(text[i]));
+  s->out->present(s->scr, false);
+  return static_cast<int>(length);
+}
+
+// One key straight from standard input, for the time before graphics is open: a
+// terminal is read without echo or line buffering; a closed input gives key_end.
+int read_raw_key() {
+  termios saved{};
+  const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (tty) {
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  unsigned char ch = 0;
+  const ssize_t got = read(STDIN_FILENO, &ch, 1);
+  if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return got == 1 ? ch : key_end;
+}
+
+}  // namespace
+
+void gotoxy(int x, int y) {
+  session* s = open_session();
+  if (!s || x < 1 || y < 1 || x > s->scr.cols || y > s->scr.rows) return;
+  s->scr.cursor_col = x - 1;
+  s->scr.cursor_row = y - 1;
+}
+
+void bios_set_cursor(int page, int row, int column) {
+  session* s = open_session();
+  if (!s || page != 0) return;
+  row &= 0xFF;
+  column &= 0xFF;
+  if (row >= s->scr.rows || column >= s->scr.cols) return;
+  s->scr.cursor_col = column;
+  s->scr.cursor_row = row;
+}
+
+int con_printf(const char* format, ...) {
+  char small[256];
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (length < 0) {
+    va_end(again);
+    return length;
+  }
+  if (static_cast<std::size_t>(length) < sizeof small) {
+    va_end(again);
+    return write_text(small, static_cast<std::size_t>(length));
+  }
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  return write_text(text.data(), static_cast<std::size_t>(length));
+}
+
+int con_puts(const char* text) { return write_text(text, std::strlen(text)); }
+
+bool con_gets(char* buf, std::size_t size) {
+  session* s = open_session();
+  if (!s || size == 0 || display::stop_signal()) return false;
+  s->out->present(s->scr, true);
+  std::string line;
+  cell_echo echo(*s);
+  if (!s->out->read_line(line, echo) || display::stop_signal()) return false;
+  const std::size_t kept = std::min(line.size(), size - 1);
+  std::memcpy(buf, line.data(), kept);
+  buf[kept] = '\0';
+  line_feed(*s);
+  s->out->present(s->scr, true);
+  return true;
+}
+
+int getch() {
+  session* s = open_session();
+  if (!s) return read_raw_key();
+  if (!s->keys.empty()) {
+    const int key = s->keys.front();
+    s->keys.pop_front();
+    return key;
+  }
+  if (display::stop_signal()) return key_end;
+  s->out->present(s->scr, true);
+  const int key = s->out->read_key(true);
+  return display::stop_signal() ? key_end : key;
+}
+
+int kbhit() {
+  session* s = open_session();
+  if (!s) {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    return poll(&in, 1, 0) > 0 ? 1 : 0;
+  }
+  if (!s->keys.empty() || display::stop_signal()) return 1;
+  const int key = s->out->read_key(false);
+  if (key == display::key_none) return 0;
+  s->keys.push_back(key);
+  return 1;
+}
+
+}  // namespace povvesk

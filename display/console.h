@@ -1,0 +1,36 @@
+// The text console written over the graphics screen, and the keyboard.
+// Text goes to the cell at the text cursor; a written cell stays on top of the
+// picture until the screen is cleared or the cell is written again.
+#pragma once
+
+#include <cstddef>
+
+namespace povvesk {
+
+// Returned by getch when no key can ever come (input closed, window closed, a signal).
+inline constexpr int key_end = -1;
+
+// Moves the cursor to column x, row y, counted from 1. A cell outside the text
+// window leaves the cursor where it is.
+void gotoxy(int x, int y);
+// The video BIOS set-cursor service: page 0, row and column counted from 0.
+void bios_set_cursor(int page, int row, int column);
+
+// Formatted output at the cursor. "\n" moves to column 1 of the next row, "\r" to
+// column 1 of the same row, "\a" rings the bell. Returns the number of characters.
+int con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Unformatted output at the cursor, as con_printf("%s", text).
+int con_puts(const char* text);
+
+// Reads one line with echo at the cursor into buf (at most size - 1 bytes and a
+// NUL; the rest of a longer line is dropped). Return leaves the cursor at column 1
+// of the next row. False at the end of input, with buf unchanged.
+bool con_gets(char* buf, std::size_t size);
+
+// Waits for one key and returns its code, 0 to 255, without echo; a key without a
+// character returns 0 and then its code. key_end when no key can ever come.
+int getch();
+// Non-zero when a key is waiting (it stays waiting), or when no key can ever come.
+int kbhit();
+
+}  // namespace povvesk

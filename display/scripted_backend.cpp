@@ -1,0 +1,54 @@
+#include "display/scripted_backend.h"
+
+#include <utility>
+
+namespace povvesk::display {
+
+script& script::answer(std::string text) {
+  events.push_back({event::line, std::move(text), 0});
+  return *this;
+}
+
+script& script::key(int code) {
+  events.push_back({event::key, {}, code});
+  return *this;
+}
+
+script& script::key_waiting(int code) {
+  events.push_back({event::waiting_key, {}, code});
+  return *this;
+}
+
+scripted_backend::scripted_backend(std::shared_ptr<script> s, int cols, int rows)
+    : script_(std::move(s)), cols_(cols), rows_(rows) {}
+
+void scripted_backend::present(screen& s, bool urgent) {
+  if (!urgent) return;
+  s.dirty_pixels = {};
+  s.dirty_cells = false;
+  shown_ = &s;
+}
+
+int scripted_backend::read_key(bool wait) {
+  auto& events = script_->events;
+  if (!wait) {
+    if (events.empty() || events.front().what != script::event::waiting_key) return key_none;
+  } else if (shown_) {
+    script_->key_waits.push_back(*shown_);
+  }
+  if (events.empty() || events.front().what == script::event::line) return povvesk::key_end;
+  const int code = events.front().code;
+  events.pop_front();
+  return code;
+}
+
+bool scripted_backend::read_line(std::string& line, line_echo& echo) {
+  auto& events = script_->events;
+  if (events.empty() || events.front().what != script::event::line) return false;
+  line = std::move(events.front().text);
+  events.pop_front();
+  for (unsigned char ch : line) echo.put(ch);
+  return true;
+}
+
+}  // namespace povvesk::display

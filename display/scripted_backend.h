@@ -1,0 +1,51 @@
+// A backend for tests and benchmarks: keys and answer lines come from a script,
+// and nothing is shown; what the screen held at each wait for a key is kept.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/backend.h"
+
+namespace povvesk::display {
+
+struct script {
+  struct event {
+    enum kind { line, key, waiting_key } what;
+    std::string text;  // for line
+    int code = 0;      // for key and waiting_key
+  };
+  std::deque<event> events;
+
+  // An answer line, taken by the next line input.
+  script& answer(std::string text);
+  // A key pressed when the program waits for one; polling does not see it.
+  script& key(int code);
+  // A key already waiting: the next poll (kbhit) sees it.
+  script& key_waiting(int code);
+
+  int bells = 0;
+  std::vector<screen> key_waits;  // the screen at each wait for a key
+  bool closed = false;
+};
+
+class scripted_backend final : public backend {
+ public:
+  explicit scripted_backend(std::shared_ptr<script> s, int cols = 80, int rows = 25);
+  int text_cols() const override { return cols_; }
+  int text_rows() const override { return rows_; }
+  void present(screen& s, bool urgent) override;
+  int read_key(bool wait) override;
+  bool read_line(std::string& line, line_echo& echo) override;
+  void bell() override { ++script_->bells; }
+  void close() override { script_->closed = true; }
+
+ private:
+  std::shared_ptr<script> script_;
+  int cols_, rows_;
+  const screen* shown_ = nullptr;
+};
+
+}  // namespace povvesk::display

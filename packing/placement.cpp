@@ -1,0 +1,52 @@
+#include "packing/placement.h"
+
+#include "control/ending.h"
+#include "control/settings.h"
+#include "display/console.h"
+#include "display/graphics.h"
+#include "packing/radius.h"
+#include "packing/random.h"
+#include "packing/table.h"
+
+namespace povvesk {
+
+void exit_if_kbhit() {
+  if (!kbhit()) return;
+  getch();
+  closegraph();
+  end_program(1);
+}
+
+void generate_circles() {
+  randomize();
+  c[MAX_CIRCLES] = {xmax / 2, ymax / 2, zmax / 2, min(xmax, ymax) * 0.5};
+
+  for (N = 0; N < num_circles; ++N) {
+    int bailout = 0;
+    double x_pos, y_pos, z_pos, radius;
+    bool acceptable;
+    do {
+      x_pos = DoDistribution() * xmax;
+      y_pos = DoDistribution() * ymax;
+      z_pos = zmax > 0 ? DoDistribution() * zmax : 0.0;
+      radius = new_radius(x_pos, y_pos, z_pos);
+      ++bailout;
+      // The keyboard is polled after the 31st candidate and every 32nd after it.
+      if ((bailout & 31) == 31) exit_if_kbhit();
+      acceptable = min_radius <= radius && radius <= max_radius;
+    } while (!acceptable && bailout < bailout_max);
+
+    if (!acceptable) {
+      con_printf("\nERROR! couldn't place circle #%d after %d tries... giving up.\n", N,
+                 bailout);
+      num_circles = N;
+      return;
+    }
+    circle(static_cast<int>(x_pos), static_cast<int>(y_pos), static_cast<int>(radius));
+    c[N] = {x_pos, y_pos, z_pos, radius};
+    gotoxy(1, 1);
+    con_printf("%4d Units\r", N);
+  }
+}
+
+}  // namespace povvesk

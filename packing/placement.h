@@ -1,0 +1,18 @@
+// The placement loop: one generation of the packing.
+#pragma once
+
+namespace povvesk {
+
+// Reseeds the generator, writes the bounding record and places num_circles spheres:
+// for each, candidate centres are drawn until the radius rule gives a radius within
+// min_radius..max_radius; the sphere's outline is drawn, it is recorded in slot N and
+// the progress line on text row 1 shows N. After bailout_max candidates without
+// success it gives up, says so, and lowers num_circles to the number placed.
+// A key pressed during a sphere that needs 31 or more candidates ends the program.
+void generate_circles();
+
+// Ends the program with status 1 when a key is waiting (the key is taken); returns
+// otherwise.
+void exit_if_kbhit();
+
+}  // namespace povvesk

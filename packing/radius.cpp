@@ -1,0 +1,60 @@
+#include "packing/radius.h"
+
+#include <optional>
+
+#include "control/settings.h"
+#include "display/console.h"
+#include "packing/table.h"
+
+namespace povvesk {
+
+namespace {
+
+// The largest radius the walls leave a sphere centred at the point; nothing when the
+// centre lies on or outside the spherical region.
+std::optional<double> wall_radius(double x, double y, double z) {
+  double radius = max_radius;
+  if (constrain == 2) {
+    if (radius > x) radius = x;
+    if (xmax - x < radius) radius = xmax - x;
+    if (radius > y) radius = y;
+    if (ymax - y < radius) radius = ymax - y;
+    // A region no deeper than two smallest radii does not limit the depth.
+    if (min_radius * 2 < zmax) {
+      if (radius > z) radius = z;
+      if (zmax - z < radius) radius = zmax - z;
+    }
+  } else if (constrain == 3) {
+    const double dist_circle = distance(x, y, z, MAX_CIRCLES);
+    if (dist_circle >= 0) return std::nullopt;
+    radius = min(radius, -dist_circle);
+  }
+  return radius;
+}
+
+}  // namespace
+
+double new_radius(double x, double y, double z) {
+  const std::optional<double> walls = wall_radius(x, y, z);
+  if (!walls) return 0.0;
+  double radius = *walls;
+  if (N == 0) return radius;  // the first sphere touches nothing and need not
+
+  // Every test of a placed sphere blanks the start of text row 3 and returns the
+  // cursor to column 1; the screen after one such write is the same as after many.
+  gotoxy(1, 3);
+  con_printf("       \r");
+
+  int touched = 0;
+  for (int i = 0; i < N; ++i) {
+    const double dist_circle = distance(x, y, z, i);
+    if (dist_circle <= radius) {
+      radius = dist_circle;
+      touched = 1;
+    }
+    if (radius < min_radius) return radius;
+  }
+  return touched ? radius : 0.0;
+}
+
+}  // namespace povvesk

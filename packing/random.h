@@ -1,0 +1,28 @@
+// The pseudo-random generator and the distributions of candidate centres.
+//
+// The generator is linear congruential on a 32-bit state s: each draw sets
+// s = s * 22695477 + 1 (mod 2^32) and yields bits 16 to 30 of s, 0 to 32767.
+// A fraction is one draw divided by 32767 (so 0 and 1 both occur), or for the
+// bell-shaped distributions the mean of 5 or 10 draws, divided by 32767.
+#pragma once
+
+#include <cstdint>
+
+namespace povvesk {
+
+// Sets the state to the 16-bit seed.
+void srand(std::uint16_t seed);
+// The next value, 0 to 32767.
+int rand();
+// Seeds from the calendar clock: the low 16 bits of the seconds since 1970.
+void randomize();
+
+// One draw over 32767: a fraction in [0, 1], evenly distributed.
+double EvenDistribution();
+// The mean of n draws, over 32767: a fraction in [0, 1] gathered about 0.5.
+double GaussDistribution(int n);
+// A fraction under the distribution that distMethod selects (1 even, 2 and 3 the
+// mean of 5 and of 10 draws).
+double DoDistribution();
+
+}  // namespace povvesk

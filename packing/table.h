@@ -1,0 +1,31 @@
+// The sphere table with its bounding record, and the surface distance that every
+// candidate centre is measured with.
+#pragma once
+
+#include <cstdint>
+
+namespace povvesk {
+
+struct circle_type {
+  double x, y, z;  // centre: screen pixels for x and y, the same unit for z
+  double r;        // radius
+};
+
+// The largest number of spheres, and the slot of the bounding record.
+inline constexpr int MAX_CIRCLES = 5000;
+
+// The table: MAX_CIRCLES sphere slots and the bounding record in slot MAX_CIRCLES,
+// which describes the spherical region (centre of the region, radius half the
+// smaller of its width and height). Allocated once by the program's entry.
+extern circle_type* c;
+
+// Distance from the point to the surface of the sphere in slot i: positive outside
+// it, 0 on it, negative inside (-r at its centre). It is the largest radius a
+// sphere at the point may have without overlapping that one.
+double distance(double x, double y, double z, int i);
+
+// The smaller and the larger of two values; value2 when they are equal.
+double min(double value1, double value2);
+double max(double value1, double value2);
+
+}  // namespace povvesk

@@ -1,0 +1,153 @@
+#include "writer/pov_writer.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "control/settings.h"
+#include "packing/table.h"
+
+namespace povvesk {
+
+const char* const begComm[2] = {"//", "//"};
+const char* const endComm[2] = {"", ""};
+
+namespace {
+
+bool dialect_2_0() { return raytracer_kind == 1; }
+const char* beg() { return begComm[raytracer_kind - 1]; }
+const char* end() { return endComm[raytracer_kind - 1]; }
+
+// Formatted output to the include file; a failed write ends the writing at once.
+__attribute__((format(printf, 1, 2))) void out(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int written = std::vfprintf(fpout, format, args);
+  va_end(args);
+  if (written < 0) throw write_error(std::strerror(errno));
+}
+
+}  // namespace
+
+void write_pov_textures(int num_tex, colour_draw draw) {
+  out("\n/* --- Example texture declarations, alter them to your liking --- */\n");
+  for (int t = 1; t <= num_tex; ++t) {
+    out("\n");
+    out("#declare veskTex%-2d = texture {\n", t);
+    // Drawn blue, green, red; written red, green, blue.
+    const double blue = draw();
+    const double green = draw();
+    const double red = draw();
+    if (dialect_2_0()) {
+      out("  pigment {\n");
+      out("    color rgb <%g,%g,%g>\n", red, green, blue);
+      out("  }\n");
+      out("  // normal { wrinkles, bumps, etc. }\n");
+      out("  finish {\n");
+      out("    ambient 0.2 diffuse 0.7\n");
+      out("    specular 0.8 roughness 0.01\n");
+      out("  }\n");
+    } else {
+      out("  color red %g green %g blue %g\n", red, green, blue);
+      out("  ambient 0.2 diffuse 0.7\n");
+      out("  specular 0.8 roughness 0.01\n");
+    }
+    out("} // veskTex%-2d\n", t);
+  }
+  out("\n/* --- end of texture declarations */\n");
+}
+
+void write_pov_veskobj() {
+  out("\n/* --- Example Vesk Object Declaration --- */\n\n");
+  if (dialect_2_0()) {
+    out("#declare VeskObject = sphere { <0, 0, 0> 1.0 }\n");
+  } else {
+    out("#declare VeskObject = object { sphere { <0 0 0> 1.0 } }\n");
+  }
+  out("\n/* --- end of Vesk Object Declaration */\n");
+}
+
+void write_pov_object(double x, double y, double z, double r, int t) {
+  if (dialect_2_0()) {
+    out("    object { VeskObject scale <%g, %g, %g> translate <%g, %g, %g> texture "
+        "{veskTex%-2d} }\n",
+        r, r, r, x, y, z, t + 1);
+  } else {
+    out("    object { VeskObject scale <%8.4g %8.4g %8.4g> translate <%8.4g %8.4g %8.4g> "
+        "texture {veskTex%-2d} }\n",
+        r, r, r, x, y, z, t + 1);
+  }
+}
+
+void write_pov_data(colour_draw draw) {
+  out("%s  File generated with POV-Vesk Utility (version %s) %s\n", beg(), "2.0a", end());
+  write_pov_textures(num_textures, draw);
+  write_pov_veskobj();
+  out(dialect_2_0() ? "\n#declare Vesk = union {\n" : "\n#declare Vesk = composite {\n");
+
+  double maxx_extent = 0.0, maxy_extent = 0.0, maxz_extent = 0.0, maxr_extent = 0.0;
+  double minx_extent = 17000000000.0, miny_extent = 17000000000.0;
+  double minz_extent = 17000000000.0, minr_extent = 17000000000.0;
+  for (int i = 0; i < num_circles; ++i) {
+    const double x_pos = c[i].x, y_pos = c[i].y, z_pos = c[i].z, radius = c[i].r;
+    write_pov_object(x_pos, y_pos, z_pos, radius, i % num_textures);
+    maxx_extent = max(x_pos + radius, maxx_extent);
+    maxy_extent = max(y_pos + radius, maxy_extent);
+    maxz_extent = max(z_pos + radius, maxz_extent);
+    maxr_extent = max(radius, maxr_extent);
+    minx_extent = min(x_pos - radius, minx_extent);
+    miny_extent = min(y_pos - radius, miny_extent);
+    minz_extent = min(z_pos - radius, minz_extent);
+    minr_extent = min(radius, minr_extent);
+  }
+
+  const double x_len = maxx_extent - minx_extent;
+  const double y_len = maxy_extent - miny_extent;
+  const double z_len = maxz_extent - minz_extent;
+  const double half_x = x_len * 0.5;
+  const double half_y = y_len * 0.5;
+  const double half_z = z_len * 0.5;
+  const double x_center = minx_extent + half_x;
+  const double y_center = miny_extent + half_y;
+  const double z_center = minz_extent + half_z;
+
+  if (dialect_2_0()) {
+    out("    translate <%g, %g, %g> %s Center it\n", -x_center, -y_center, -z_center, beg());
+    out("%s  NOTE: In POV-Ray 2.0, auto-bounded!\n", beg());
+    out("} %s Vesk union\n", beg());
+    out("\n");
+  } else {
+    out("    translate <%g %g %g> %s Center it\n", -x_center, -y_center, -z_center, beg());
+    out("} %s Vesk composite\n", beg());
+    out("\n");
+    out("#declare Vesk_Bounding_Box = box { <-1 -1 -1> <1 1 1>\n");
+    out("    scale <%g %g %g>\n", x_len, y_len, z_len);
+    out("} %s Vesk_Bounding_Box\n", beg());
+    out("\n");
+  }
+
+  out("%s  Object Extents: %s\n", beg(), end());
+  out("%s    Min X = %7.2g,  Y = %7.2g,  Z = %7.2g,  R = %7.2g %s\n", beg(), minx_extent,
+      miny_extent, minz_extent, minr_extent, end());
+  out("%s    Max X = %7.2g,  Y = %7.2g,  Z = %7.2g,  R = %7.2g %s\n", beg(), maxx_extent,
+      maxy_extent, maxz_extent, maxr_extent, end());
+  out("%s  Objects generated : %5d %s\n", beg(), N, end());
+  out("%s  Textures Needed   : %5d %s\n", beg(), num_textures, end());
+
+  out("\n\n%s ------------------------------- %s\n", beg(), end());
+  out("%s POV VESK settings used to generate this file %s\n\n", beg(), end());
+  out("%s Ray Tracer         = %d (%s) %s\n", beg(), raytracer_kind, tracers[raytracer_kind - 1],
+      end());
+  out("%s Type of Bounds     = %d (%s) %s\n", beg(), constrain, bounds[constrain - 1], end());
+  out("%s Region Containing Objects:%s\n", beg(), end());
+  out("%s    X from 0 to %7.2f (fixed to screen resolution) %s\n", beg(), xmax, end());
+  out("%s    Y from 0 to %7.2f (fixed to screen resolution) %s\n", beg(), ymax, end());
+  out("%s    Z from 0 to %7.2f (user setting of zmax) %s\n", beg(), zmax, end());
+  out("%s Number of Textures = %8d %s\n", beg(), num_textures, end());
+  out("%s Max Spheres        = %8d %s\n", beg(), num_circles, end());
+  out("%s Min Radius         = %8.4g %s\n", beg(), min_radius, end());
+  out("%s Max Radius         = %8.4g %s\n", beg(), max_radius, end());
+}
+
+}  // namespace povvesk

@@ -256,11 +256,12 @@ class EndToEnd : public ::testing::Test {
     tmux({"send-keys", "-t", "e2e", "Enter"});
   }
 
-  // Types the eight answers of one dialogue, each when its prompt shows.
-  void dialogue(const std::vector<std::string>& answers) {
-    for (std::size_t k = 0; k < answers.size(); ++k) {
+  // Types the answers of one dialogue from prompt `first` on, each when its prompt
+  // shows.
+  void dialogue(const std::vector<std::string>& answers, std::size_t first = 0) {
+    for (std::size_t k = first; k < first + answers.size(); ++k) {
       ASSERT_TRUE(wait_for_prompt(static_cast<int>(k))) << headings[k] << "\n" << shown_;
-      type(answers[k]);
+      type(answers[k - first]);
     }
   }
 
@@ -416,6 +417,33 @@ TEST_F(EndToEnd, RedoAfterAGiveUpOffersTheCountPlaced) {
   const std::string expected = expected_file(steps);
   EXPECT_NE(expected.find(placed), std::string::npos);
   EXPECT_EQ(read_file(out()), expected);
+}
+
+TEST_F(EndToEnd, TwoCodeKeysEscapeAndResizesAreTakenRight) {
+  const std::vector<std::string> keep(8, "");
+  start();
+  ASSERT_TRUE(wait_for_prompt(0)) << shown_;
+  // A resize is no key: the answer line goes on, and the text stays where it was.
+  tmux({"resize-window", "-t", "e2e", "-x", "100", "-y", "30"});
+  ASSERT_TRUE(wait_for([](const std::vector<std::string>& rows) { return rows.size() == 30; }));
+  EXPECT_EQ(lines_of(shown_)[9], "Choice [1] :");
+  type("");
+  tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "24"});
+  dialogue({keep.begin() + 1, keep.end()}, 1);
+  // Up gives 0, then 72: the 0 runs another pass. Its 72 must not wait for the
+  // placement's poll, which would end the program.
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  tmux({"send-keys", "-t", "e2e", "Up"});
+  dialogue(keep);
+  // Escape alone is a key too.
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  tmux({"send-keys", "-t", "e2e", "Escape"});
+  dialogue(keep);
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  tmux({"send-keys", "-t", "e2e", "q"});
+  ASSERT_EQ(status(), 0);
+  expect_terminal_restored();
+  EXPECT_EQ(read_file(out()), "");
 }
 
 // Ends that leave the include file empty: the status, and what the screen shows.

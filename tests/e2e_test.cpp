@@ -17,7 +17,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -336,10 +335,11 @@ std::vector<step> answers_then(const std::vector<std::string>& answers, std::vec
 // foreground, 40-47, 100-107 for the background).
 std::set<int> colours_in(const std::string& capture) {
   std::set<int> colours;
-  static const std::regex sgr("\x1b\\[([0-9;]*)m");
-  for (auto it = std::sregex_iterator(capture.begin(), capture.end(), sgr);
-       it != std::sregex_iterator(); ++it) {
-    std::istringstream params((*it)[1].str());
+  for (std::size_t at = capture.find("\x1b["); at != std::string::npos;
+       at = capture.find("\x1b[", at + 1)) {
+    const std::size_t end = capture.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || capture[end] != 'm') continue;
+    std::istringstream params(capture.substr(at + 2, end - at - 2));
     for (std::string p; std::getline(params, p, ';');) {
       if (!p.empty()) colours.insert(std::stoi(p));
     }
@@ -387,11 +387,15 @@ TEST_F(EndToEnd, RedoAfterAGiveUpOffersTheCountPlaced) {
   start();
   dialogue(answers);
   ASSERT_TRUE(wait_for_choice()) << shown_;
-  std::smatch found;
-  ASSERT_TRUE(std::regex_search(shown_, found,
-                                std::regex("couldn't place circle #([0-9]+) after 12000 tries")))
+  const std::string give_up = "ERROR! couldn't place circle #";
+  const std::size_t at = shown_.find(give_up);
+  ASSERT_NE(at, std::string::npos) << shown_;
+  const std::size_t digits = at + give_up.size();
+  const std::string placed =
+      shown_.substr(digits, shown_.find_first_not_of("0123456789", digits) - digits);
+  ASSERT_FALSE(placed.empty()) << shown_;
+  EXPECT_NE(shown_.find(give_up + placed + " after 12000 tries... giving up."), std::string::npos)
       << shown_;
-  const std::string placed = found[1];
 
   tmux({"send-keys", "-t", "e2e", "r"});
   const std::vector<std::string> keep(8, "");
@@ -518,7 +522,10 @@ TEST_P(SignalEnd, RestoresTheTerminal) {
     ASSERT_GT(pid, 0);
     kill(pid, e.sig);
   }
-  ASSERT_EQ(status(), 128 + e.sig);
+  // A sanitizer's own handler takes the crash over once the terminal is restored,
+  // reports it and exits with 1.
+  const bool reported = POVVESK_SANITIZED && e.sig == SIGSEGV;
+  ASSERT_EQ(status(), reported ? 1 : 128 + e.sig);
   expect_terminal_restored();
   EXPECT_EQ(read_file(out()), "");
 }

@@ -124,14 +124,14 @@ std::string quoted(const std::string& s) {
 // One step of a run: an answer line typed at its prompt, or a key at a wait.
 struct step {
   enum { line, key } what;
-  std::string text;  // the answer, or the key's tmux name
+  std::string text;  // the answer
   int code = 0;      // the key's code
 };
 step answer(std::string text) {
   return {step::line, std::move(text), 0};
 }
 step key(char ch) {
-  return {step::key, std::string(1, ch), ch};
+  return {step::key, "", ch};
 }
 
 // The headings the dialogue writes before each of its eight prompts.
@@ -185,7 +185,7 @@ class EndToEnd : public ::testing::Test {
     program << "\n";
     program.close();
     std::ofstream script(dir_ / "run.sh");
-    script << "trap : INT\n"
+    script << "trap : INT HUP\n"
            << "ulimit -c 0\n"
            << "cd " << quoted(dir_.string()) << "\n"
            << "stty -g > stty.before\n"
@@ -194,7 +194,9 @@ class EndToEnd : public ::testing::Test {
            << "stty -g > stty.after\n"
            << "mv status.tmp status\n"
            << "echo povvesk ended\n"
-           << "sleep 60\n";
+           // Held for a look until the terminal goes away (a minute at most).
+           << "i=0; while [ $i -lt 300 ] && stty -g > /dev/null 2>&1; do sleep 0.2; "
+              "i=$((i + 1)); done\n";
     script.close();
     const run_result r =
         tmux({"-f", (dir_ / "tmux.conf").string(), "new-session", "-d", "-s", "e2e", "-x", "80",
@@ -537,6 +539,20 @@ INSTANTIATE_TEST_SUITE_P(Terminal, SignalEnd,
                                            // A crash: restored by the fatal-signal handler.
                                            signal_end{"Segfault", SIGSEGV}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(EndToEnd, AHungUpTerminalEndsTheProgram) {
+  start();
+  dialogue({"1", "1"});
+  ASSERT_TRUE(wait_for_prompt(2)) << shown_;
+  // Closing the pane hangs the terminal up under the program, as a dropped ssh
+  // connection does; the program must not wait on for input that can't come.
+  // The end of input (status 1) or the hangup signal (129) is seen first, whichever
+  // comes first.
+  tmux({"kill-pane", "-t", "e2e"});
+  const std::optional<int> ended = status();
+  ASSERT_TRUE(ended == 1 || ended == 128 + SIGHUP) << ended.value_or(-1);
+  EXPECT_EQ(read_file(out()), "");
+}
 
 TEST_F(EndToEnd, FullDiskIsReportedAfterTheTerminalIsBack) {
   start({"/dev/full"});

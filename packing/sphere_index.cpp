@@ -240,8 +240,13 @@ void reset_sphere_index() {
 }
 
 void add_to_sphere_index(int i) {
-  if (!g.indexed || i != g.listed || c != g.table) {
-    g.listed = -1;  // out of step: the radius rule scans until the next reset
+  const circle_type& s = c[i];
+  const bool inside = g.dmin[0] <= s.x && s.x <= g.dmax[0] && g.dmin[1] <= s.y &&
+                      s.y <= g.dmax[1] && g.dmin[2] <= s.z && s.z <= g.dmax[2];
+  if (!g.indexed || i != g.listed || c != g.table || !inside) {
+    // Out of step, or a centre where no candidate falls (the rings would miss it): the
+    // radius rule scans until the next reset.
+    g.listed = -1;
     return;
   }
   box b = sphere_box(c[i]);

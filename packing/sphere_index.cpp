@@ -293,7 +293,13 @@ void add_to_sphere_index(int i) {
     return;
   }
   box b = sphere_box(c[i]);
-  while (listing_bytes_with(c[i], b) > max_listing_bytes) {
+  // Listing a sphere at most doubles each list it joins (an empty one gets room for one),
+  // so while the lists hold under half the limit there is no need to count.
+  const auto fits = [&] {
+    return 2 * g.listing_bytes + b.cells() * sizeof(circle_type) <= max_listing_bytes ||
+           listing_bytes_with(c[i], b) <= max_listing_bytes;
+  };
+  while (!fits()) {
     // Too many listings: coarser cells, and every sphere listed again.
     if (!lay_out(g.cell * 2)) {
       g.indexed = false;

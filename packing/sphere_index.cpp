@@ -326,10 +326,10 @@ double indexed_radius(double x, double y, double z, double walls) {
   for (int a = 0; a < 3; ++a) {
     // Outside the domain the rings prove nothing: measure everything.
     if (!(g.dmin[a] <= p[a] && p[a] <= g.dmax[a])) return measure_all(x, y, z, walls, best);
+    // The domain starts at 0 or more, so truncation is the floor here.
     const double scaled = p[a] * g.inv_cell;
-    const double whole = std::floor(scaled);
-    fraction[a] = scaled - whole;
-    home[a] = static_cast<std::int64_t>(whole);
+    home[a] = static_cast<std::int64_t>(scaled);
+    fraction[a] = scaled - static_cast<double>(home[a]);
   }
   // The candidate's own cell first: most queries end there, inside a sphere of its
   // list or with every cell around farther away than the nearest surface found.

@@ -35,7 +35,13 @@ using steady = std::chrono::steady_clock;
 
 constexpr int cols = screen_width / glyph_width;    // 80
 constexpr int rows = screen_height / glyph_height;  // 30
+// While drawing goes on, a refresh waits at least 1/60 s after the last one, and at
+// least 19 times as long as the last one took: showing the drawing never takes more
+// than a twentieth of the time, however slow the desktop is to take a frame. The
+// clock itself is read only every few calls: a call comes with every candidate.
 constexpr auto refresh_interval = std::chrono::microseconds(1000000 / 60);
+constexpr int refresh_share = 19;
+constexpr unsigned clock_every = 8;
 constexpr auto pump_interval = std::chrono::milliseconds(4);
 constexpr Uint32 wait_slice_ms = 100;  // how long a wait sleeps before looking at signals
 constexpr int not_stamped = -1;
@@ -88,6 +94,23 @@ char32_t next_utf8(const char* text, std::size_t& i) {
   return u;
 }
 
+// The changed pixels, kept as one rectangle for each band of 16 rows: drawing spread
+// over the screen then costs an upload of about what changed, not of the whole frame.
+struct changed_bands {
+  std::array<area, rows> bands;
+  bool any = false;
+
+  bool empty() const { return !any; }
+  void add(const area& a) {
+    if (a.empty()) return;
+    for (int band = a.y0 / glyph_height; band <= (a.y1 - 1) / glyph_height; ++band) {
+      bands[band].add(a.x0, std::max(a.y0, band * glyph_height), a.x1,
+                      std::min(a.y1, (band + 1) * glyph_height));
+    }
+    any = true;
+  }
+};
+
 }  // namespace
 
 struct window_backend::impl {
@@ -100,11 +123,12 @@ struct window_backend::impl {
   std::array<Uint32, colour_count> colours{};  // the palette as texture pixels
   std::vector<Uint32> staging = std::vector<Uint32>(screen_width * screen_height);
   std::array<int, cols * rows> stamped;  // the glyph each cell's pixels show, or not_stamped
-  area pending;                          // framebuffer pixels not yet in the texture
+  changed_bands pending;                 // framebuffer pixels not yet in the texture
   screen* scr = nullptr;                 // the screen being shown
   bool needs_render = false;             // the window lost its picture (exposed, resized)
-  steady::time_point last_refresh{};
+  steady::time_point next_refresh{};     // the earliest time for a refresh while drawing
   steady::time_point last_pump{};
+  unsigned calls_unseen = 0;  // present calls while drawing, counted between clock reads
 
   std::deque<int> keys;  // key codes read from the window and not yet taken
   bool closing = false;  // the window was asked to close: no key will come
@@ -126,7 +150,7 @@ struct window_backend::impl {
           stamped[row * cols + col] = not_stamped;
         }
       }
-      pending.add(d.x0, d.y0, d.x1, d.y1);
+      pending.add(d);
       s.dirty_pixels = {};
     }
     s.dirty_cells = false;
@@ -139,14 +163,21 @@ struct window_backend::impl {
       for (int x = 0; x < glyph_width; ++x) out[x] = (bits[y] << x) & 0x80 ? text_colour : 0;
     }
     stamped[row * cols + col] = glyph;
-    pending.add(col * glyph_width, row * glyph_height, (col + 1) * glyph_width,
-                (row + 1) * glyph_height);
+    pending.add(
+        {col * glyph_width, row * glyph_height, (col + 1) * glyph_width, (row + 1) * glyph_height});
   }
 
   // Copies the pending pixels into the texture.
   void upload() {
     if (pending.empty() || !scr) return;
-    const area a = pending;
+    for (area& a : pending.bands) {
+      if (!a.empty()) upload(a);
+      a = {};
+    }
+    pending.any = false;
+  }
+
+  void upload(const area& a) {
     for (int y = a.y0; y < a.y1; ++y) {
       const std::uint8_t* in = &scr->pixels[y * screen_width];
       Uint32* out = &staging[y * screen_width];
@@ -155,7 +186,6 @@ struct window_backend::impl {
     const SDL_Rect rect{a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0};
     SDL_UpdateTexture(texture, &rect, &staging[a.y0 * screen_width + a.x0],
                       screen_width * static_cast<int>(sizeof(Uint32)));
-    pending = {};
   }
 
   // Where the framebuffer goes in the window: the largest whole scale that fits
@@ -177,11 +207,14 @@ struct window_backend::impl {
   }
 
   void refresh() {
+    const steady::time_point start = steady::now();
     upload();
     render();
     SDL_RenderPresent(renderer);
     needs_render = false;
-    last_refresh = steady::now();
+    const steady::time_point end = steady::now();
+    next_refresh =
+        end + std::max<steady::duration>(refresh_interval, (end - start) * refresh_share);
   }
 
   void handle(const SDL_Event& e);
@@ -341,7 +374,7 @@ void window_backend::impl::flash() {
   SDL_Delay(70);
   render();
   SDL_RenderPresent(renderer);
-  last_refresh = steady::now();
+  next_refresh = steady::now() + refresh_interval;
 }
 
 bool window_backend::desktop_present() {
@@ -374,7 +407,7 @@ void window_backend::present(screen& s, bool urgent) {
   p.take_changes(s);
   if (!urgent) {
     if (p.pending.empty() && !p.needs_render) return;
-    if (steady::now() - p.last_refresh < refresh_interval) return;
+    if (++p.calls_unseen % clock_every != 0 || steady::now() < p.next_refresh) return;
   }
   p.refresh();
   // Keep the window answering the desktop while a long drawing goes on; keys that
@@ -412,7 +445,7 @@ int window_backend::read_key(bool wait) {
     const steady::time_point now = steady::now();
     if (now - p.last_pump < pump_interval) return key_none;
     p.pump();
-    if (p.needs_render || (!p.pending.empty() && now - p.last_refresh >= refresh_interval)) {
+    if (p.needs_render || (!p.pending.empty() && now >= p.next_refresh)) {
       p.refresh();
     }
     if (!p.keys.empty()) return take();

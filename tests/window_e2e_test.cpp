@@ -254,7 +254,7 @@ class window_run : public ::testing::Test {
   std::string find_window() {
     const steady::time_point end = steady::now() + 20s;
     while (steady::now() < end) {
-      if (auto id = xdotool({"search", "--name", "^POV VESK$"})) {
+      if (auto id = xdotool({"search", "--onlyvisible", "--name", "^POV VESK$"})) {
         if (!id->empty()) return id->substr(0, id->find('\n'));
       }
       std::this_thread::sleep_for(50ms);
@@ -313,7 +313,7 @@ std::string read_file(const fs::path& path) {
 TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
   // The answers as the program takes them; the spheres answer is typed with a slip
   // that Backspace takes back.
-  const std::vector<std::string> answers = {"1", "2", "", "3", "60", "2", "40", "1"};
+  const std::vector<std::string> answers = {"1", "2", "", "3", "400", "1", "40", "1"};
 
   // What this seed gives: the same answers on the scripted screen, in this process.
   const fs::path expected_file = dir_ / "expected.inc";
@@ -358,7 +358,7 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
 
   ASSERT_TRUE(answer(answers[2]));
   ASSERT_TRUE(answer(answers[3]));
-  ASSERT_TRUE(type("609"));
+  ASSERT_TRUE(type("4009"));
   ASSERT_TRUE(key("BackSpace"));
   ASSERT_TRUE(key("Return"));
   for (std::size_t i = 5; i < answers.size(); ++i) ASSERT_TRUE(answer(answers[i]));

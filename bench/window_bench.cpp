@@ -7,7 +7,6 @@
 //
 // The window uses SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise
 // (SDL_VIDEODRIVER=x11 with DISPLAY set shows it on a desktop).
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -51,7 +50,7 @@ void dense_generation(benchmark::State& state, backend_maker make) {
   c = table.data();
   std::unique_ptr<display::backend> b = make();
   if (!b) {
-    state.SkipWithError((std::string("no window: ") + SDL_GetError()).c_str());
+    state.SkipWithError("no window could be opened");
     return;
   }
   display::use_backend(std::move(b));

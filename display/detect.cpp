@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "display/session.h"
+#include "display/terminal_backend.h"
 #ifdef POVVESK_WINDOW
 #include "display/window_backend.h"
 #endif
@@ -9,13 +10,18 @@
 namespace povvesk::display {
 
 std::unique_ptr<backend> detect_backend() {
+  // A backend chosen by the caller (tests, benchmarks) comes first.
   if (std::unique_ptr<backend> b = take_chosen_backend()) return b;
+
 #ifdef POVVESK_WINDOW
-  // On a desktop the screen is a window, when one opens.
+  // On a desktop (DISPLAY or WAYLAND_DISPLAY set) the screen is a window, when one opens.
   if (window_backend::desktop_present()) {
     if (std::unique_ptr<backend> w = window_backend::open()) return w;
   }
 #endif
+
+  // The terminal, when the program both reads and writes one.
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return open_terminal_backend();
   return nullptr;
 }
 

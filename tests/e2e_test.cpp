@@ -591,9 +591,10 @@ TEST(Program, WithoutATerminalGraphicsStartFails) {
   char pattern[] = "/tmp/povvesk-cli-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path dir = pattern;
-  // Standard input and output are not terminals: no screen can be detected, and
-  // the wait for a key ends at once since no key can come.
-  const run_result r = run({binary, "scene.inc"}, {}, "/dev/null", dir.string());
+  // No desktop, and standard input and output are not terminals: no screen can be
+  // detected, and the wait for a key ends at once since no key can come.
+  const run_result r =
+      run({binary, "scene.inc"}, {"DISPLAY=", "WAYLAND_DISPLAY="}, "/dev/null", dir.string());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.");
   EXPECT_EQ(r.out, "");

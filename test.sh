@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup.sh
-setup_packages "${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev faketime tmux clang-format git
+setup_packages "${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev faketime tmux clang-format git \
+  xvfb xdotool x11-apps imagemagick
 setup_build
 ctest --test-dir build --output-on-failure -j "$(nproc)"

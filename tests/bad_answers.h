@@ -83,7 +83,10 @@ inline std::vector<bad_answer> bad_answers() {
       {"huge_negative_textures", textures, "-99999999999", " Number of Textures =        1 "},
       {"huge_ray_tracer", ray_tracer, "99999999999", " Ray Tracer         = 1 (POV-Ray v2.0) "},
       {"nul_bytes_spheres", spheres, std::string(50, '\0'), " Max Spheres        =       30 "},
-      {"nul_then_digits_spheres", spheres, std::string("\0" "12", 3),
+      {"nul_then_digits_spheres", spheres,
+       std::string("\0"
+                   "12",
+                   3),
        " Max Spheres        =       30 "},
       {"utf8_depth", depth, "größe ☃", depth_line("  50.00")},
       {"fullwidth_digit_spheres", spheres, "３", " Max Spheres        =       30 "},

@@ -59,9 +59,10 @@ TEST_P(BadAnswer, LeavesItsValue) {
   EXPECT_TRUE(script->closed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BadAnswer, ::testing::ValuesIn(testing::bad_answers()),
-    [](const ::testing::TestParamInfo<bad_answer>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, BadAnswer, ::testing::ValuesIn(testing::bad_answers()),
+                         [](const ::testing::TestParamInfo<bad_answer>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
 }  // namespace povvesk

@@ -16,16 +16,21 @@ namespace povvesk {
 namespace fs = std::filesystem;
 
 run_result run_program(const fs::path& outfile, const std::vector<std::string>& answers,
-                       const std::string& keys) {
-  std::vector<std::string> args = {"faketime", "-f", fixed_clock, POVVESK_SCRIPTED,
-                                   outfile.string()};
+                       const std::string& keys, const std::vector<std::string>& wrapper) {
+  std::vector<std::string> args = wrapper;
+  for (const char* a : {"faketime", "-f", fixed_clock, POVVESK_SCRIPTED}) args.push_back(a);
+  args.push_back(outfile.string());
   for (const std::string& a : answers) args.push_back("a:" + a);
   for (char k : keys) args.push_back(std::string("k:") + k);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  const fs::path log = outfile.parent_path() / (outfile.filename().string() + ".log");
+  // The log is kept apart from the output, whose folder may be missing or unwritable.
+  static int runs = 0;
+  const fs::path logs = fs::path(POVVESK_TEST_TMP) / "logs";
+  fs::create_directories(logs);
+  const fs::path log = logs / (std::to_string(getpid()) + "-" + std::to_string(++runs) + ".log");
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -17,9 +17,11 @@ struct run_result {
 inline constexpr const char* fixed_clock = "2026-01-01 00:00:00";
 
 // Runs the program with `outfile` as its argument, the answer lines in order and
-// then the keys in `keys`, one per wait for a key.
+// then the keys in `keys`, one per wait for a key. `wrapper` is a command line
+// that the run goes through (prlimit with its options, for instance).
 run_result run_program(const std::filesystem::path& outfile,
-                       const std::vector<std::string>& answers, const std::string& keys);
+                       const std::vector<std::string>& answers, const std::string& keys,
+                       const std::vector<std::string>& wrapper = {});
 
 // A fresh, empty folder for one test's files.
 std::filesystem::path make_test_dir(const std::string& name);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -37,8 +38,15 @@ run_result run_program(const fs::path& outfile, const std::vector<std::string>& 
   posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+  // faketime preloads its library ahead of a sanitized program's runtime, which the
+  // runtime would refuse; the order is harmless here.
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (std::getenv("ASAN_OPTIONS") == nullptr) env.push_back(asan.data());
+  env.push_back(nullptr);
   pid_t pid = 0;
-  const int err = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
+  const int err = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&files);
   if (err != 0) throw std::runtime_error("cannot start faketime");
 

@@ -38,6 +38,10 @@ struct bad_answer {
   // The settings-block line the file holds afterwards, without the comment start;
   // empty when the answer ends the program (status 0, nothing written).
   std::string file_line;
+  // Where a terminal gives another line than the bytes themselves: it takes no
+  // control character but its editing keys into the line, so a NUL typed there
+  // (Ctrl+@) is no part of it. Empty when the terminal agrees with file_line.
+  std::string terminal_file_line = {};
 
   friend void PrintTo(const bad_answer& b, std::ostream* os) { *os << b.name; }
 };
@@ -55,6 +59,7 @@ inline std::string depth_line(const char* value) {
 
 inline std::vector<bad_answer> bad_answers() {
   const std::string sevens(10000, '7');
+  const std::string nul_then_12 = std::string(1, '\0') + "12";
   // Only the first 199 characters of a line fit the answer buffer.
   char long_depth[400];
   std::snprintf(long_depth, sizeof long_depth, "%7.2f",
@@ -83,11 +88,8 @@ inline std::vector<bad_answer> bad_answers() {
       {"huge_negative_textures", textures, "-99999999999", " Number of Textures =        1 "},
       {"huge_ray_tracer", ray_tracer, "99999999999", " Ray Tracer         = 1 (POV-Ray v2.0) "},
       {"nul_bytes_spheres", spheres, std::string(50, '\0'), " Max Spheres        =       30 "},
-      {"nul_then_digits_spheres", spheres,
-       std::string("\0"
-                   "12",
-                   3),
-       " Max Spheres        =       30 "},
+      {"nul_then_digits_spheres", spheres, nul_then_12, " Max Spheres        =       30 ",
+       " Max Spheres        =       12 "},
       {"utf8_depth", depth, "größe ☃", depth_line("  50.00")},
       {"fullwidth_digit_spheres", spheres, "３", " Max Spheres        =       30 "},
       {"number_then_text_spheres", spheres, "12 spheres", " Max Spheres        =       12 "},

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/run_program.h"
+#include "tests/tmux_harness.h"
 
 namespace povvesk {
 namespace {
@@ -147,13 +147,6 @@ image read_png(const fs::path& file) {
   return img;
 }
 
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 bool is_background(const std::array<int, 3>& px) {
   for (int k = 0; k < 3; ++k) {
     if (std::abs(px[k] - srgb_byte(background_linear[k])) > 3) return false;
@@ -177,19 +170,21 @@ struct render_case {
   int distribution;
 };
 
-class Render : public ::testing::TestWithParam<render_case> {};
+class Render : public pty::terminal_run, public ::testing::WithParamInterface<render_case> {};
 
 TEST_P(Render, SpheresShowWhereTheFileSaysTheyAre) {
   const render_case& t = GetParam();
-  const fs::path dir = make_test_dir(std::string("render-") + t.name);
+  const fs::path dir = dir_;
   const fs::path inc = dir / "vesk.inc";
 
-  const run_result run = run_program(
-      inc,
-      {std::to_string(t.dialect), std::to_string(t.bounds), t.zmax, std::to_string(t.textures),
-       std::to_string(t.spheres), "", "", std::to_string(t.distribution)},
-      "W");
-  ASSERT_EQ(run.status, 0) << run.output;
+  // The built program in a terminal, under the frozen clock, writes the packing.
+  start({inc.string()});
+  dialogue({std::to_string(t.dialect), std::to_string(t.bounds), t.zmax, std::to_string(t.textures),
+            std::to_string(t.spheres), "", "", std::to_string(t.distribution)});
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  keys({"W"});
+  ASSERT_EQ(status(), 0) << pty::read_file(dir / "stderr");
+  expect_terminal_restored();
   const packing p = read_packing(inc);
   ASSERT_FALSE(p.spheres.empty());
 
@@ -201,7 +196,7 @@ TEST_P(Render, SpheresShowWhereTheFileSaysTheyAre) {
                               " +Ovesk.png +FN8 +W" + std::to_string(image_width) + " +H" +
                               std::to_string(image_height) + " -D -P >povray.log 2>&1";
   const int status = std::system(command.c_str());
-  const std::string log = read_text(dir / "povray.log");
+  const std::string log = pty::read_file(dir / "povray.log");
   ASSERT_EQ(status, 0) << log;
   EXPECT_EQ(log.find("Parse Error"), std::string::npos) << log;
   EXPECT_NE(log.find("POV-Ray finished"), std::string::npos) << log;

@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 run_result run_program(const fs::path& outfile, const std::vector<std::string>& answers,
                        const std::string& keys, const std::vector<std::string>& wrapper) {
   std::vector<std::string> args = wrapper;
-  for (const char* a : {"faketime", "-f", fixed_clock, POVVESK_SCRIPTED}) args.push_back(a);
+  for (const char* a : {"faketime", "-f", fixed_clock, POVVESK_EXPECT_BINARY}) args.push_back(a);
   args.push_back(outfile.string());
-  for (const std::string& a : answers) args.push_back("a:" + a);
-  for (char k : keys) args.push_back(std::string("k:") + k);
+  for (const std::string& a : answers) args.push_back("line:" + a);
+  for (char k : keys) args.push_back("key:" + std::to_string(static_cast<unsigned char>(k)));
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -1,5 +1,7 @@
-// Runs the whole program as a child process, with the clock fixed so that the
-// packing is known, and collects its exit status and what it printed.
+// Runs the whole program as a child process on the scripted screen (povvesk_expect),
+// with the clock fixed so that the packing is known, and collects its exit status
+// and what it printed. For faults that need a process of their own around the
+// program (a size limit, a mount namespace) but no terminal.
 #pragma once
 
 #include <filesystem>

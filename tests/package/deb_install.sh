@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs the package with dpkg, runs the installed povvesk from PATH, reads its
-# manual page with man, and purges the package again, checking that nothing of it
-# is left. Needs root; skips where it is not, and where povvesk is installed
+# Installs the package with dpkg, runs the installed povvesk from PATH (in a
+# pseudo-terminal, with the clock stopped, answering the dialogue as the installed
+# sample include file was made, so the file it writes must be the sample to the
+# byte), reads its manual page with man, and purges the package again, checking
+# that nothing of it is left. Needs root; skips where it is not, and where povvesk is installed
 # already (an installation that is not ours is left alone).
 #   deb_install.sh WORK_DIR   (the directory deb_build.sh filled)
 set -euo pipefail
 work=$1
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/pty.sh"
+sample_tool=$work/build/packaging/povvesk_sample
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing a package needs root (run as root, or in a container)"
@@ -28,10 +33,12 @@ done
 debs=("$work"/package/povvesk_*.deb)
 deb=${debs[0]}
 [ -f "$deb" ] || { echo "FAIL: no package in $work/package"; exit 1; }
+[ -x "$sample_tool" ] || { echo "FAIL: no $sample_tool"; exit 1; }
 
 run=$(mktemp -d)
 installed=0
 cleanup() {
+  pty_stop
   if [ $installed -eq 1 ]; then dpkg --purge povvesk >/dev/null 2>&1 || true; fi
   rm -rf "$run"
 }
@@ -72,6 +79,50 @@ for args in "" "one two"; do
   check "'povvesk $args' writes nothing to standard error" test ! -s "$run/err"
 done
 check "'povvesk one two' creates no file" test ! -e "$run/one"
+
+# A whole run in a terminal: the dialogue answered as for the sample, the
+# placement, and W. The generator is seeded from the clock, which stands still at
+# the sample's moment (faketime -f; the monotonic clock, which only paces the
+# screen, keeps running).
+clock=$(date -u -d "@$("$sample_tool" --clock)" '+%Y-%m-%d %H:%M:%S')
+mapfile -t answers < <("$sample_tool" --answers)
+prompts=("Enter Ray Tracer" "Enter Type of Bounds" "Enter zmax" "Enter Number Textures"
+  "Enter Max Spheres" "Enter Min Radius" "Enter Max Radius" "Enter Distribution Type")
+pty_start "cd '$run' && env -u DISPLAY TZ=UTC LANG=C.UTF-8 DONT_FAKE_MONOTONIC=1 \
+  faketime -f '$clock' povvesk vesk.inc; echo \$? >'$run/status'"
+ran=1
+for i in "${!prompts[@]}"; do
+  if ! pty_wait "${prompts[$i]}" 20; then
+    pty_screen
+    check "the dialogue asks '${prompts[$i]}'" false
+    ran=0
+    break
+  fi
+  pty_type "${answers[$i]}"
+  pty_key Enter
+done
+if [ $ran -eq 1 ] && ! pty_wait "<W>rite <Q>uit <R>edo" 120; then
+  pty_screen
+  check "the placement ends with the prompt <W>rite <Q>uit <R>edo" false
+  ran=0
+fi
+if [ $ran -eq 1 ]; then
+  pty_type w
+  for ((i = 0; i < 300; i++)); do
+    [ -s "$run/status" ] && break
+    sleep 0.1
+  done
+  check "povvesk ends after W" test -s "$run/status"
+  check "povvesk exits with 0 after W (got '$(cat "$run/status" 2>/dev/null)')" \
+    test "$(cat "$run/status" 2>/dev/null)" = 0
+  if ! cmp "$run/vesk.inc" /usr/share/povvesk/sample.inc; then
+    diff "$run/vesk.inc" /usr/share/povvesk/sample.inc | head -n 20
+    check "the file written is the installed sample, byte for byte" false
+  else
+    echo "the run in a terminal wrote the sample include file, byte for byte"
+  fi
+fi
+pty_stop
 
 # The manual page, found by man through the normal search path.
 check "man finds the installed page" \

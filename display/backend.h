@@ -43,9 +43,7 @@ class backend {
   // Sounds the bell.
   virtual void bell() = 0;
   // A text cell was written; a backend that draws text into pixels does it here.
-  virtual void cell_written(screen& s, int col, int row) {
-    (void)s, (void)col, (void)row;
-  }
+  virtual void cell_written(screen& s, int col, int row) { (void)s, (void)col, (void)row; }
   // Gives the terminal or window back as it was.
   virtual void close() = 0;
 };

@@ -168,7 +168,9 @@ int con_printf(const char* format, ...) {
   return write_text(text.data(), static_cast<std::size_t>(length));
 }
 
-int con_puts(const char* text) { return write_text(text, std::strlen(text)); }
+int con_puts(const char* text) {
+  return write_text(text, std::strlen(text));
+}
 
 bool con_gets(char* buf, std::size_t size) {
   session* s = open_session();

@@ -127,7 +127,9 @@ void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver) {
   last_result = grOk;
 }
 
-int graphresult() { return std::exchange(last_result, grOk); }
+int graphresult() {
+  return std::exchange(last_result, grOk);
+}
 
 std::string grapherrormsg(int errorcode) {
   const std::string driver_file = "EGAVGA.BGI";
@@ -147,9 +149,15 @@ std::string grapherrormsg(int errorcode) {
   }
 }
 
-int getmaxx() { return screen_width - 1; }
-int getmaxy() { return screen_height - 1; }
-int getmaxcolor() { return display::colour_count - 1; }
+int getmaxx() {
+  return screen_width - 1;
+}
+int getmaxy() {
+  return screen_height - 1;
+}
+int getmaxcolor() {
+  return display::colour_count - 1;
+}
 
 void setbkcolor(int color) {
   if (session* s = open_session()) s->bkcolor = color & drawing_colour;
@@ -231,6 +239,8 @@ void rectangle(int left, int top, int right, int bottom) {
   drawn(*s, left, top, right, bottom);
 }
 
-void closegraph() { display::end_session(); }
+void closegraph() {
+  display::end_session();
+}
 
 }  // namespace povvesk

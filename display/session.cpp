@@ -15,14 +15,18 @@ constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction saved_actions[std::size(stop_signals)];
 bool catching = false;
 
-void on_stop_signal(int sig) { stop_requested = sig; }
+void on_stop_signal(int sig) {
+  stop_requested = sig;
+}
 
 }  // namespace
 
 session::session(std::unique_ptr<backend> b)
     : out(std::move(b)), scr(out->text_cols(), out->text_rows()) {}
 
-session* open_session() { return current.get(); }
+session* open_session() {
+  return current.get();
+}
 
 void start_session(std::unique_ptr<backend> b) {
   current = std::make_unique<session>(std::move(b));
@@ -36,13 +40,21 @@ void end_session() {
   release_stop_signals();
 }
 
-void use_backend(std::unique_ptr<backend> b) { chosen = std::move(b); }
+void use_backend(std::unique_ptr<backend> b) {
+  chosen = std::move(b);
+}
 
-std::unique_ptr<backend> take_chosen_backend() { return std::move(chosen); }
+std::unique_ptr<backend> take_chosen_backend() {
+  return std::move(chosen);
+}
 
-screen* active_screen() { return current ? &current->scr : nullptr; }
+screen* active_screen() {
+  return current ? &current->scr : nullptr;
+}
 
-int stop_signal() { return stop_requested; }
+int stop_signal() {
+  return stop_requested;
+}
 
 void catch_stop_signals() {
   if (catching) return;

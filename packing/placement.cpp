@@ -37,8 +37,7 @@ void generate_circles() {
     } while (!acceptable && bailout < bailout_max);
 
     if (!acceptable) {
-      con_printf("\nERROR! couldn't place circle #%d after %d tries... giving up.\n", N,
-                 bailout);
+      con_printf("\nERROR! couldn't place circle #%d after %d tries... giving up.\n", N, bailout);
       num_circles = N;
       return;
     }

@@ -14,7 +14,11 @@ double distance(double x, double y, double z, int i) {
   return std::sqrt(distancesq) - c[i].r;
 }
 
-double min(double value1, double value2) { return value1 < value2 ? value1 : value2; }
-double max(double value1, double value2) { return value1 > value2 ? value1 : value2; }
+double min(double value1, double value2) {
+  return value1 < value2 ? value1 : value2;
+}
+double max(double value1, double value2) {
+  return value1 > value2 ? value1 : value2;
+}
 
 }  // namespace povvesk

@@ -89,9 +89,9 @@ TEST_F(RadiusRule, FirstSphereByTypeOfBounds) {
     int bounds;
     double x, y, z, want;
   } cases[] = {
-      {1, 0, 0, 0, 75},         {1, 639, 479, 0, 75},   {2, 10, 200, 0, 10},
-      {2, 320, 240, 0, 75},     {2, 0.005, 200, 0, 0.005},
-      {3, 319.5, 239.5, 0, 75}, {3, 319.5, 0, 0, 0.0},  // on the spherical surface
+      {1, 0, 0, 0, 75},      {1, 639, 479, 0, 75},      {2, 10, 200, 0, 10},
+      {2, 320, 240, 0, 75},  {2, 0.005, 200, 0, 0.005}, {3, 319.5, 239.5, 0, 75},
+      {3, 319.5, 0, 0, 0.0},  // on the spherical surface
   };
   for (const auto& t : cases) {
     constrain = static_cast<std::int16_t>(t.bounds);

@@ -124,6 +124,18 @@ if [ $ran -eq 1 ]; then
 fi
 pty_stop
 
+# The installed example scene renders that file, as the manual page tells.
+if [ -f /usr/share/povvesk/vesk.pov ] && [ -s "$run/vesk.inc" ] && command -v povray >/dev/null; then
+  cp /usr/share/povvesk/vesk.pov /usr/share/povvesk/vesk-frame.inc "$run/"
+  if (cd "$run" && timeout 120 povray +Ivesk.pov +Ovesk.png +W160 +H120 -D -P >povray.log 2>&1) &&
+    [ -s "$run/vesk.png" ]; then
+    echo "povray rendered the installed vesk.pov with the file written"
+  else
+    tail -n 20 "$run/povray.log"
+    check "povray renders the installed vesk.pov with the file written" false
+  fi
+fi
+
 # The manual page, found by man through the normal search path.
 check "man finds the installed page" \
   test "$(man -w povvesk 2>/dev/null)" = /usr/share/man/man1/povvesk.1.gz

@@ -88,7 +88,7 @@ clock=$(date -u -d "@$("$sample_tool" --clock)" '+%Y-%m-%d %H:%M:%S')
 mapfile -t answers < <("$sample_tool" --answers)
 prompts=("Enter Ray Tracer" "Enter Type of Bounds" "Enter zmax" "Enter Number Textures"
   "Enter Max Spheres" "Enter Min Radius" "Enter Max Radius" "Enter Distribution Type")
-pty_start "cd '$run' && env -u DISPLAY TZ=UTC LANG=C.UTF-8 DONT_FAKE_MONOTONIC=1 \
+pty_start "cd '$run' && env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC LANG=C.UTF-8 DONT_FAKE_MONOTONIC=1 \
   faketime -f '$clock' povvesk vesk.inc; echo \$? >'$run/status'"
 ran=1
 for i in "${!prompts[@]}"; do

@@ -43,7 +43,7 @@ shown() {
 trimmed() { sed -e '/./,$!d' "$1" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
 
 fail=0
-pty_start "cd '$work' && env -u DISPLAY LANG=C.UTF-8 '$povvesk' vesk.inc; echo \$? >'$work/status'"
+pty_start "cd '$work' && env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 '$povvesk' vesk.inc; echo \$? >'$work/status'"
 for i in "${!prompts[@]}"; do
   if ! pty_wait "${prompts[$i]}" 20; then
     pty_screen

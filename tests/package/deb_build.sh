@@ -89,7 +89,7 @@ dpkg-deb -x "$deb" "$work/root"
 ldconfig -p >"$work/ldconfig"
 depends=$(field Depends)
 echo "Depends: $depends"
-depend_names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+depend_names=$(tr ',|' '\n' <<<"$depends" | awk '{ print $1 }')
 while read -r lib; do
   path=$(awk -v lib="$lib" '$1 == lib { print $NF; exit }' "$work/ldconfig")
   if [ -z "$path" ]; then

@@ -37,9 +37,10 @@ deb=${debs[0]}
 
 run=$(mktemp -d)
 installed=0
+# shellcheck disable=SC2317  # called by the trap
 cleanup() {
   pty_stop
-  if [ $installed -eq 1 ]; then dpkg --purge povvesk >/dev/null 2>&1 || true; fi
+  if [ "$installed" -eq 1 ]; then dpkg --purge povvesk >/dev/null 2>&1 || true; fi
   rm -rf "$run"
 }
 trap cleanup EXIT

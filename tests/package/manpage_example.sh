@@ -22,8 +22,10 @@ block() {  # block N: the Nth .nf block of the section
 }
 block 2 >"$work/page1"
 block 3 >"$work/page2"
-grep -q 'Enter zmax' "$work/page1" && grep -q 'Enter Distribution Type' "$work/page2" ||
-  { echo "FAIL: the example pages are not found in $page"; exit 1; }
+if ! grep -q 'Enter zmax' "$work/page1" || ! grep -q 'Enter Distribution Type' "$work/page2"; then
+  echo "FAIL: the example pages are not found in $page"
+  exit 1
+fi
 # The answers are what follows the " : " of each prompt line.
 mapfile -t answers < <(cat "$work/page1" "$work/page2" | sed -n 's/.* : \(.*\)$/\1/p;/ :$/s/.*//p')
 prompts=("Enter Ray Tracer" "Enter Type of Bounds" "Enter zmax" "Enter Number Textures"
@@ -52,9 +54,9 @@ for i in "${!prompts[@]}"; do
   fi
   pty_type "${answers[$i]}"
   # The last prompt of each page: the screen, answer typed, is the manual's page.
-  if [ $i -eq 2 ] || [ $i -eq 7 ]; then
+  if [ "$i" -eq 2 ] || [ "$i" -eq 7 ]; then
     want=$work/page1 from="POV VESK"
-    [ $i -eq 7 ] && want=$work/page2 from="Enter Number Textures"
+    [ "$i" -eq 7 ] && want=$work/page2 from="Enter Number Textures"
     pty_wait "${prompts[$i]}" 1
     sleep 0.3
     if ! diff -u <(trimmed "$want") <(shown "$from"); then

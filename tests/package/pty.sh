@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Runs a program in a pseudo-terminal of its own, a detached tmux session on a
 # private server, and types into it. Sourced by the tests that drive povvesk.
 #   pty_start COMMAND      start COMMAND (a shell command line) in an 80 x 25 pane

@@ -7,9 +7,9 @@
 set -euo pipefail
 src=$1 work=$2 generator=$3 version=$4 expected=$5
 
-for tool in cpack dpkg-deb dpkg-shlibdeps readelf; do
+for tool in cpack dpkg-deb dpkg-shlibdeps readelf file; do
   if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: $tool is missing (Debian packages cmake, dpkg-dev, binutils)"
+    echo "FAIL: $tool is missing (Debian packages cmake, dpkg-dev, binutils, file)"
     exit 1
   fi
 done

@@ -47,13 +47,22 @@ trap cleanup EXIT
 
 # Some Debian images leave manual pages and documents out of every package they
 # install (path-exclude in /etc/dpkg/dpkg.cfg.d); this package's are part of the test.
+# dpkg does not wait for a lock that another package tool holds; this waits up to
+# a minute for it.
 installed=1
-if ! dpkg --path-include='/usr/share/man/man1/povvesk.1.gz' \
-  --path-include='/usr/share/doc/povvesk/*' -i "$deb" >"$run/dpkg.log" 2>&1; then
+for ((try = 0; ; try++)); do
+  if dpkg --path-include='/usr/share/man/man1/povvesk.1.gz' \
+    --path-include='/usr/share/doc/povvesk/*' -i "$deb" >"$run/dpkg.log" 2>&1; then
+    break
+  fi
+  if [ $try -lt 30 ] && grep -q 'lock' "$run/dpkg.log"; then
+    sleep 2
+    continue
+  fi
   cat "$run/dpkg.log"
   echo "FAIL: dpkg -i $(basename "$deb")"
   exit 1
-fi
+done
 echo "installed $(basename "$deb")"
 
 fail=0

@@ -542,6 +542,9 @@ int terminal_backend::read_key(bool wait) {
 bool terminal_backend::read_line(std::string& line, line_echo& echo) {
   if (closed_) return false;
   line.clear();
+  // The line input takes the keyboard: the second code of a two-code key read
+  // before it is not left to surprise the next poll.
+  pending_key_ = -1;
   line_mode_ = true;
   curs_set(1);
   if (shown_ != nullptr) update(*shown_);

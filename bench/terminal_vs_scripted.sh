@@ -30,7 +30,7 @@ scripted_run() {
 terminal_run() {
   rm -f "$work/done" "$work/time"
   cat >"$work/run.sh" <<EOS
-LD_PRELOAD=$lib LC_ALL=C.UTF-8 /usr/bin/time -f '%U %S %M' -o "$work/time" "$build/povvesk" "$work/t.inc"
+env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD=$lib LC_ALL=C.UTF-8 /usr/bin/time -f '%U %S %M' -o "$work/time" "$build/povvesk" "$work/t.inc"
 echo done >"$work/done"
 sleep 30
 EOS

@@ -1,8 +1,9 @@
 // The window keeps one texture that mirrors the framebuffer. Drawing only marks
-// pixels as changed; a refresh converts the changed rectangle to colours, uploads
-// it and draws the texture scaled by the largest whole factor that fits, centred
-// on black. Refreshes while drawing are held to 60 a second; a wait for input
-// always refreshes first.
+// pixels as changed; a refresh converts the changed pixels to colours, uploads them
+// and draws the texture scaled by the largest whole factor that fits, centred on
+// black (nearest neighbour, so every pixel is a sharp square). Refreshes while
+// drawing come at most 60 times a second, and less often when a frame is slow to
+// show; a wait for input always refreshes first.
 //
 // Text cells are drawn into the framebuffer itself, so the window shows exactly
 // the framebuffer. The placement rewrites the same few blank cells for every
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -418,18 +418,20 @@ void window_backend::present(screen& s, bool urgent) {
 void window_backend::cell_written(screen& s, int col, int row) {
   impl& p = *impl_;
   const text_cell& cell = s.cell(col, row);
-  // An unwritten cell (scrolled in empty) is shown blank.
-  const int glyph = cell.written ? cell.ch : ' ';
-  if (p.stamped[row * cols + col] == glyph) {
-    const area& d = s.dirty_pixels;
-    const bool drawn_over = !d.empty() && d.x0 < (col + 1) * glyph_width &&
-                            col * glyph_width < d.x1 && d.y0 < (row + 1) * glyph_height &&
-                            row * glyph_height < d.y1;
-    if (!drawn_over) return;
-  }
-  if (!cell.written && p.stamped[row * cols + col] == not_stamped) return;  // picture stays
+  const int shown = p.stamped[row * cols + col];
+  const area& d = s.dirty_pixels;
+  const bool drawn_over = !d.empty() && d.x0 < (col + 1) * glyph_width &&
+                          col * glyph_width < d.x1 && d.y0 < (row + 1) * glyph_height &&
+                          row * glyph_height < d.y1;
   p.scr = &s;
-  p.stamp(s, col, row, glyph);
+  if (!cell.written) {
+    // A cell emptied by scrolling turns blank where it showed a glyph; where it
+    // showed the picture, the picture stays.
+    if (shown != not_stamped && shown != ' ' && !drawn_over) p.stamp(s, col, row, ' ');
+    return;
+  }
+  if (shown == cell.ch && !drawn_over) return;
+  p.stamp(s, col, row, cell.ch);
 }
 
 int window_backend::read_key(bool wait) {

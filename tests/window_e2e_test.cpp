@@ -31,6 +31,9 @@
 #include "display/scripted_backend.h"
 #include "display/window_font.h"
 
+// Last: Xlib's macros (None, Status, True, ...) would clash with the headers above.
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace povvesk {
@@ -135,13 +138,14 @@ std::optional<std::string> run_tool(const std::vector<std::string>& argv, const 
 
 class x_server {
  public:
-  // Starts Xvfb on the first free display; `display()` is empty when it did not start.
-  x_server() {
+  // Starts Xvfb on the first free display with a screen of that size ("WxHxDEPTH");
+  // `display()` is empty when it did not start.
+  explicit x_server(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) return;
     server_ = std::make_unique<child>(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                                 screen, "-nolisten", "tcp", "-noreset"},
         environment(false), "/dev/null", fds[1]);
     ::close(fds[1]);
     std::string number;
@@ -231,7 +235,8 @@ class window_run : public ::testing::Test {
     ASSERT_NE(std::getenv("FAKETIME"), nullptr) << "run under faketime (ctest does)";
     dir_ = fs::temp_directory_path() / ("povvesk-window-e2e-" + std::to_string(getpid()));
     fs::create_directories(dir_);
-    ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+    x_ = std::make_unique<x_server>(screen_size());
+    ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
   }
   void TearDown() override {
     program_.reset();
@@ -240,14 +245,14 @@ class window_run : public ::testing::Test {
 
   void start_program(const fs::path& file) {
     program_ = std::make_unique<child>(std::vector<std::string>{POVVESK_BINARY, file.string()},
-                                       environment(true, {"DISPLAY=" + x_.display()}),
+                                       environment(true, {"DISPLAY=" + x_->display()}),
                                        (dir_ / "program.log").string());
   }
 
   // Runs xdotool on the test's display; what it wrote, or nothing when it failed.
   std::optional<std::string> xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    return run_tool(args, dir_ / "xdotool.out", x_.display());
+    return run_tool(args, dir_ / "xdotool.out", x_->display());
   }
 
   // The program's window id, once it has opened (at most 20 s).
@@ -265,7 +270,7 @@ class window_run : public ::testing::Test {
   // What the window shows now.
   std::optional<picture> screenshot() {
     const std::string command =
-        "xwd -display " + x_.display() + " -id " + window_ + " -silent | convert xwd:- ppm:-";
+        "xwd -display " + x_->display() + " -id " + window_ + " -silent | convert xwd:- ppm:-";
     auto data = run_tool({"sh", "-c", command}, dir_ / "shot.ppm");
     return data ? parse_ppm(*data) : std::nullopt;
   }
@@ -276,7 +281,7 @@ class window_run : public ::testing::Test {
     const steady::time_point end = steady::now() + limit;
     while (steady::now() < end) {
       std::optional<picture> p = screenshot();
-      if (p && p->width == 640 && p->height == 480 && wanted(*p)) return p;
+      if (p && wanted(*p)) return p;
       std::this_thread::sleep_for(100ms);
     }
     return std::nullopt;
@@ -299,7 +304,10 @@ class window_run : public ::testing::Test {
              dir_ / "convert.out");
   }
 
-  x_server x_;
+  // The X server's screen: room for the window at its own size, not at twice it.
+  virtual std::string screen_size() const { return "1024x768x24"; }
+
+  std::unique_ptr<x_server> x_;
   fs::path dir_;
   std::unique_ptr<child> program_;
   std::string window_;
@@ -340,7 +348,7 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
   // The dialogue: its first line is on text row 2, below the opening line feed.
   std::optional<picture> dialogue = await(
       [](const picture& p) {
-        return shows_text(p, 0, 1, "POV VESK - Generate Osculating Objects");
+        return p.width == 640 && shows_text(p, 0, 1, "POV VESK - Generate Osculating Objects");
       },
       20s);
   ASSERT_TRUE(dialogue) << "the dialogue's first line never showed";
@@ -349,7 +357,7 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
   ASSERT_TRUE(answer(answers[1]));
   dialogue = await(
       [](const picture& p) {
-        return shows_text(p, 0, 21, "Enter zmax (depth of region ) [0] : ") &&
+        return p.width == 640 && shows_text(p, 0, 21, "Enter zmax (depth of region ) [0] : ") &&
                shows_text(p, 0, 1, "POV VESK - Generate Osculating Objects");
       },
       20s);
@@ -366,7 +374,7 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
   // After the redraw: the prompt on text row 3 and the frame, then the discs.
   std::optional<picture> done = await(
       [](const picture& p) {
-        return shows_text(p, 0, 2, "<W>rite <Q>uit <R>edo") &&
+        return p.width == 640 && p.height == 480 && shows_text(p, 0, 2, "<W>rite <Q>uit <R>edo") &&
                same(p.at(639, 479), display::rgb{255, 255, 255});
       },
       60s);
@@ -400,6 +408,70 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
   const std::string written = read_file(file);
   EXPECT_FALSE(written.empty());
   EXPECT_EQ(written, read_file(expected_file)) << "the file differs from the seed's file";
+}
+
+// Asks a window to close as a desktop's close button does: the WM_DELETE_WINDOW
+// message of the window manager protocols.
+bool request_close(const std::string& display, const std::string& window_id) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (d == nullptr) return false;
+  const Window w = std::stoul(window_id);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(d, w, False, NoEventMask, &e) != 0;
+  XCloseDisplay(d);
+  return sent;
+}
+
+// Every pixel of the framebuffer shown as a whole square of `scale` by `scale`
+// pixels: the picture at the framebuffer's own size, or nothing when it is not so.
+std::optional<picture> at_own_size(const picture& p, int scale) {
+  if (p.width != 640 * scale || p.height != 480 * scale) return std::nullopt;
+  picture small{640, 480, {}};
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const display::rgb c = p.at(x * scale, y * scale);
+      for (int dy = 0; dy < scale; ++dy) {
+        for (int dx = 0; dx < scale; ++dx) {
+          if (!same(p.at(x * scale + dx, y * scale + dy), c)) return std::nullopt;
+        }
+      }
+      small.pixels.push_back(c);
+    }
+  }
+  return small;
+}
+
+class window_run_on_a_large_desktop : public window_run {
+ protected:
+  std::string screen_size() const override { return "1600x1200x24"; }
+};
+
+TEST_F(window_run_on_a_large_desktop, TwiceTheSizeAndTheCloseButtonEndsTheProgram) {
+  const fs::path file = dir_ / "scene.inc";
+  start_program(file);
+  window_ = find_window();
+  ASSERT_FALSE(window_.empty()) << "no window; program log:\n" << read_file(dir_ / "program.log");
+
+  std::optional<picture> dialogue = await(
+      [](const picture& p) {
+        const std::optional<picture> small = at_own_size(p, 2);
+        return small && shows_text(*small, 0, 1, "POV VESK - Generate Osculating Objects");
+      },
+      20s);
+  ASSERT_TRUE(dialogue) << "no dialogue at twice the size";
+
+  ASSERT_TRUE(request_close(x_->display(), window_));
+  const std::optional<int> status = program_->wait_for(10s);
+  ASSERT_TRUE(status) << "the program did not end when its window was closed";
+  EXPECT_EQ(*status, 1);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(fs::file_size(file), 0u) << "nothing is written";
 }
 
 }  // namespace

@@ -262,7 +262,7 @@ class terminal_backend final : public backend {
   // The text cells as last drawn: changed cells are found by comparing with them, so
   // writing a cell costs the backend nothing.
   std::vector<text_cell> drawn_cells_;
-  // How each cell was last handed to curses: character and colour pair.
+  // How each cell was last handed to curses: character, foreground, background.
   std::vector<std::uint32_t> looks_;
 };
 
@@ -387,14 +387,25 @@ short terminal_backend::pair_for(int fg, int bg) const {
 }
 
 void terminal_backend::put(int row, int col, wchar_t ch, int fg, int bg) {
+  std::uint32_t& was = looks_[static_cast<std::size_t>(row) * cols_ + col];
   short pair = 0;
   if (colours_ > 0) {
-    if (fg == bg) fg = bg == 0 ? 7 : 0;  // a blank: any other foreground does
+    // Every change of colours costs an escape sequence: where the cell allows, take
+    // the colours of the cell to its left, which the terminal was just given.
+    const std::uint32_t left = col > 0 ? (&was)[-1] : unknown_look;
+    const int left_fg = static_cast<int>(left >> 4 & 15);
+    const int left_bg = static_cast<int>(left & 15);
+    if (fg == bg) {  // a blank: any other foreground does
+      fg = left != unknown_look && left_fg != bg ? left_fg : bg == 0 ? 7 : 0;
+    } else if (ch == upper_half_block && left != unknown_look && left_fg == bg && left_bg == fg) {
+      ch = lower_half_block;
+      std::swap(fg, bg);
+    }
     pair = pair_for(fg, bg);
   }
   // A cell that looks as it did needs no word to curses.
-  const std::uint32_t look = static_cast<std::uint32_t>(ch) << 8 | static_cast<std::uint32_t>(pair);
-  std::uint32_t& was = looks_[static_cast<std::size_t>(row) * cols_ + col];
+  const std::uint32_t look = static_cast<std::uint32_t>(ch) << 8 |
+                             static_cast<std::uint32_t>(fg) << 4 | static_cast<std::uint32_t>(bg);
   if (was == look) return;
   was = look;
   const wchar_t text[2] = {ch, L'\0'};

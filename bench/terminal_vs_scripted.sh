@@ -50,7 +50,7 @@ terminal_run() {
   rm -f "$work/done" "$work/one"
   cat >"$work/run.sh" <<EOS
 $(declare -f measure)
-LD_PRELOAD=$lib LC_ALL=C.UTF-8 measure "$work/one" "$build/povvesk" "$work/t.inc"
+env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD=$lib LC_ALL=C.UTF-8 measure "$work/one" "$build/povvesk" "$work/t.inc"
 echo done >"$work/done"
 sleep 30
 EOS

@@ -178,9 +178,10 @@ class EndToEnd : public ::testing::Test {
     conf.close();
     // The program keeps the shell's process id, so the test can signal it.
     std::ofstream program(dir_ / "program.sh");
-    program << "echo $$ > pid\nexec env LC_ALL=C.UTF-8 LD_PRELOAD=" << quoted(faketime_library)
-            << " FAKETIME=" << quoted(frozen_time) << " FAKETIME_DONT_FAKE_MONOTONIC=1 "
-            << quoted(binary);
+    // Without a desktop in sight, so the program takes the terminal even on one.
+    program << "echo $$ > pid\nexec env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LD_PRELOAD="
+            << quoted(faketime_library) << " FAKETIME=" << quoted(frozen_time)
+            << " FAKETIME_DONT_FAKE_MONOTONIC=1 " << quoted(binary);
     for (const std::string& a : args) program << " " << quoted(a);
     program << "\n";
     program.close();
@@ -613,9 +614,10 @@ TEST(Program, WithoutATerminalGraphicsStartFails) {
   char pattern[] = "/tmp/povvesk-cli-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path dir = pattern;
-  // Standard input and output are not terminals: no screen can be detected, and
-  // the wait for a key ends at once since no key can come.
-  const run_result r = run({binary, "scene.inc"}, {}, "/dev/null", dir.string());
+  // No desktop, and standard input and output are not terminals: no screen can be
+  // detected, and the wait for a key ends at once since no key can come.
+  const run_result r =
+      run({binary, "scene.inc"}, {"DISPLAY=", "WAYLAND_DISPLAY="}, "/dev/null", dir.string());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.");
   EXPECT_EQ(r.out, "");

@@ -50,7 +50,8 @@ terminal_run() {
   rm -f "$work/done" "$work/one"
   cat >"$work/run.sh" <<EOS
 $(declare -f measure)
-env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD=$lib LC_ALL=C.UTF-8 measure "$work/one" "$build/povvesk" "$work/t.inc"
+unset DISPLAY WAYLAND_DISPLAY  # the terminal, even on a desktop
+LD_PRELOAD=$lib LC_ALL=C.UTF-8 measure "$work/one" "$build/povvesk" "$work/t.inc"
 echo done >"$work/done"
 sleep 30
 EOS
@@ -62,15 +63,16 @@ EOS
     tmux -L "$sock" send-keys -t b Enter
   done
   for _ in $(seq 1200); do
-    tmux -L "$sock" capture-pane -p -t b | grep -q '<W>rite' && break
+    tmux -L "$sock" capture-pane -p -t b 2>/dev/null | grep -q '<W>rite' && break
+    [ -e "$work/done" ] && break
     sleep 0.05
   done
-  tmux -L "$sock" send-keys -t b q
+  tmux -L "$sock" send-keys -t b q 2>/dev/null || true
   for _ in $(seq 200); do
     [ -e "$work/done" ] && break
     sleep 0.05
   done
-  tmux -L "$sock" kill-server
+  tmux -L "$sock" kill-server 2>/dev/null || true
   cat "$work/one"
 }
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -58,12 +59,22 @@ int terminal_colour(int palette_index, int terminal_colours) {
 }
 
 std::uint8_t block_colour(const screen& s, int x0, int y0, int x1, int y1) {
+  // Which colours are there at all: most blocks hold the background and at most one
+  // other colour, and need no counting.
+  unsigned present = 0;
+  for (int y = y0; y < y1; ++y) {
+    const std::uint8_t* row = &s.pixels[static_cast<std::size_t>(y) * screen_width];
+    for (int x = x0; x < x1; ++x) present |= 1u << (row[x] & 15);
+  }
+  const unsigned others = present & ~1u;
+  if (others == 0) return 0;
+  if ((others & (others - 1)) == 0) return static_cast<std::uint8_t>(std::countr_zero(others));
   std::array<int, colour_count> counts{};
   for (int y = y0; y < y1; ++y) {
     const std::uint8_t* row = &s.pixels[static_cast<std::size_t>(y) * screen_width];
     for (int x = x0; x < x1; ++x) ++counts[row[x] & 15];
   }
-  std::uint8_t best = 0;  // the background, unless another colour is there at all
+  std::uint8_t best = 0;
   int best_count = 0;
   for (int c = 1; c < colour_count; ++c) {
     if (counts[c] > best_count) {
@@ -138,9 +149,14 @@ namespace {
 using terminal::picture_mode;
 
 constexpr int refresh_interval_ns = 1'000'000'000 / 30;
+// A refresh that is due waits for at most this many drawing calls more; every wait
+// for input shows everything at once anyway.
+constexpr int presents_per_clock_read = 16;
 constexpr int poll_interval_ms = 200;  // a blocked read looks at the stop flag this often
 constexpr int escape_delay_ms = 25;
-constexpr std::size_t longest_line = 4096;  // typed beyond this is not taken
+constexpr long long poll_gap_ns = 2'000'000;        // between two looks for a key by a poll
+constexpr std::size_t longest_line = 4096;          // typed beyond this is not taken
+constexpr std::uint32_t unknown_look = 0xFFFFFFFF;  // no character and pair look so
 constexpr wchar_t upper_half_block = 0x2580;
 constexpr wchar_t lower_half_block = 0x2584;
 constexpr wchar_t full_block = 0x2588;
@@ -213,15 +229,6 @@ class terminal_backend final : public backend {
   void bell() override {
     if (curses_) beep();
   }
-  void cell_written(screen& s, int col, int row) override { cells_written(s, col, col + 1, row); }
-  void cells_written(screen& s, int col0, int col1, int row) override {
-    (void)s;
-    if (col0 >= col1) return;
-    if (col0 < cell_x0_) cell_x0_ = col0;
-    if (col1 > cell_x1_) cell_x1_ = col1;
-    if (row < cell_y0_) cell_y0_ = row;
-    if (row >= cell_y1_) cell_y1_ = row + 1;
-  }
   void close() override;
 
  private:
@@ -246,12 +253,17 @@ class terminal_backend final : public backend {
   std::vector<int> x_edges_, y_edges_;  // pixel edges of the blocks
   int blocks_per_cell_ = 1;
   long long next_refresh_ = 0;
-  unsigned presents_unclocked_ = 0;
-  bool full_ = true;        // everything is to be drawn again
-  bool line_mode_ = false;  // reading a line: the cursor shows at the text cursor
-  int pending_key_ = -1;    // the second code of a two-code key
+  bool full_ = true;           // everything is to be drawn again
+  bool line_mode_ = false;     // reading a line: the cursor shows at the text cursor
+  int pending_key_ = -1;       // the second code of a two-code key
+  long long quiet_until_ = 0;  // no key was waiting a moment ago: polls until then say so
   screen* shown_ = nullptr;
-  int cell_x0_ = 0, cell_y0_ = 0, cell_x1_ = 0, cell_y1_ = 0;  // cells written since drawn
+  int presents_skipped_ = 0;  // non-urgent presents since the clock was last read
+  // The text cells as last drawn: changed cells are found by comparing with them, so
+  // writing a cell costs the backend nothing.
+  std::vector<text_cell> drawn_cells_;
+  // How each cell was last handed to curses: character, foreground, background.
+  std::vector<std::uint32_t> looks_;
 };
 
 void restore_at_exit() {
@@ -301,6 +313,11 @@ bool terminal_backend::start() {
   leaveok(stdscr, TRUE);
   curs_set(0);
   set_escdelay(escape_delay_ms);
+  // Until a screen has once been left and taken back, ncurses flushes its output at
+  // every cursor movement: a full picture then costs thousands of small writes.
+  // Leaving and taking it back once at the start makes it write each refresh whole.
+  endwin();
+  doupdate();
 
   cols_ = COLS;
   rows_ = LINES;
@@ -324,6 +341,8 @@ bool terminal_backend::start() {
   }
   blocks_per_cell_ =
       mode_ == picture_mode::half_blocks || mode_ == picture_mode::mono_half_blocks ? 2 : 1;
+  drawn_cells_.resize(static_cast<std::size_t>(cols_) * rows_);
+  looks_.assign(static_cast<std::size_t>(cols_) * rows_, unknown_look);
   x_edges_.resize(static_cast<std::size_t>(cols_) + 1);
   y_edges_.resize(static_cast<std::size_t>(rows_ * blocks_per_cell_) + 1);
   terminal::block_edges(screen_width, cols_, x_edges_.data());
@@ -368,11 +387,27 @@ short terminal_backend::pair_for(int fg, int bg) const {
 }
 
 void terminal_backend::put(int row, int col, wchar_t ch, int fg, int bg) {
+  std::uint32_t& was = looks_[static_cast<std::size_t>(row) * cols_ + col];
   short pair = 0;
   if (colours_ > 0) {
-    if (fg == bg) fg = bg == 0 ? 7 : 0;  // a blank: any other foreground does
+    // Every change of colours costs an escape sequence: where the cell allows, take
+    // the colours of the cell to its left, which the terminal was just given.
+    const std::uint32_t left = col > 0 ? (&was)[-1] : unknown_look;
+    const int left_fg = static_cast<int>(left >> 4 & 15);
+    const int left_bg = static_cast<int>(left & 15);
+    if (fg == bg) {  // a blank: any other foreground does
+      fg = left != unknown_look && left_fg != bg ? left_fg : bg == 0 ? 7 : 0;
+    } else if (ch == upper_half_block && left != unknown_look && left_fg == bg && left_bg == fg) {
+      ch = lower_half_block;
+      std::swap(fg, bg);
+    }
     pair = pair_for(fg, bg);
   }
+  // A cell that looks as it did needs no word to curses.
+  const std::uint32_t look = static_cast<std::uint32_t>(ch) << 8 |
+                             static_cast<std::uint32_t>(fg) << 4 | static_cast<std::uint32_t>(bg);
+  if (was == look) return;
+  was = look;
   const wchar_t text[2] = {ch, L'\0'};
   cchar_t cell;
   setcchar(&cell, text, A_NORMAL, pair, nullptr);
@@ -381,6 +416,7 @@ void terminal_backend::put(int row, int col, wchar_t ch, int fg, int bg) {
 
 void terminal_backend::draw_cell(const screen& s, int col, int row) {
   const text_cell& t = s.cell(col, row);
+  drawn_cells_[static_cast<std::size_t>(row) * cols_ + col] = t;
   if (t.written) {
     const wchar_t ch = t.ch >= 32 && t.ch < 127 ? t.ch : t.ch < 32 ? L' ' : L'?';
     put(row, col, ch, text_fg_, text_bg_);
@@ -448,18 +484,19 @@ void terminal_backend::render(screen& s) {
       render_cells(s, c0, r0, c1, r1);
     }
     if (s.dirty_cells) {
-      if (cell_x0_ >= cell_x1_) {
-        render_cells(s, 0, 0, cols_, rows_);  // changed without word of which cells
-      } else {
-        render_cells(s, cell_x0_, cell_y0_, cell_x1_, cell_y1_);
+      const int c1 = std::min(cols_, COLS);
+      const int r1 = std::min(rows_, LINES);
+      for (int row = 0; row < r1; ++row) {
+        for (int col = 0; col < c1; ++col) {
+          const text_cell& now = s.cell(col, row);
+          const text_cell& was = drawn_cells_[static_cast<std::size_t>(row) * cols_ + col];
+          if (now.ch != was.ch || now.written != was.written) draw_cell(s, col, row);
+        }
       }
     }
   }
   s.dirty_pixels = {};
   s.dirty_cells = false;
-  cell_x0_ = cols_;
-  cell_y0_ = rows_;
-  cell_x1_ = cell_y1_ = 0;
 }
 
 void terminal_backend::update(const screen& s) {
@@ -477,9 +514,9 @@ void terminal_backend::present(screen& s, bool urgent) {
   shown_ = &s;
   if (closed_) return;
   if (!urgent) {
-    // The clock is read at every 16th call only: a generation presents after every
-    // candidate, far more often than the refresh interval.
-    if (++presents_unclocked_ % 16 != 0) return;
+    // Drawing calls come in bursts: the clock is looked at every few of them.
+    if (++presents_skipped_ < presents_per_clock_read) return;
+    presents_skipped_ = 0;
     const long long now = monotonic_ns();
     if (now < next_refresh_) return;
     next_refresh_ = now + refresh_interval_ns;
@@ -492,6 +529,7 @@ void terminal_backend::present(screen& s, bool urgent) {
 void terminal_backend::resized() {
   // ncurses has fitted its screen to the new size; draw all of ours again.
   full_ = true;
+  std::fill(looks_.begin(), looks_.end(), unknown_look);
   clearok(curscr, TRUE);
   if (shown_ != nullptr) present(*shown_, true);
 }
@@ -527,12 +565,16 @@ terminal_backend::input terminal_backend::next_input(bool wait, wint_t& value) {
 int terminal_backend::read_key(bool wait) {
   if (closed_) return povvesk::key_end;
   if (pending_key_ >= 0) return std::exchange(pending_key_, -1);
+  // The placement polls many times a millisecond; asking the terminal each time would
+  // cost a system call a poll. A key typed is seen within a few milliseconds.
+  if (!wait && monotonic_ns() < quiet_until_) return key_none;
   for (;;) {
     wint_t value = 0;
     switch (next_input(wait, value)) {
       case input::ended:
         return povvesk::key_end;
       case input::none:
+        quiet_until_ = monotonic_ns() + poll_gap_ns;
         return key_none;
       case input::character:
         return terminal::dos_code_for_char(value);

@@ -171,7 +171,8 @@ class EndToEnd : public ::testing::Test {
   // Starts the program in a fresh 80 x 24 terminal with these arguments (the
   // output file by default). A shell around it notes the terminal mode before and
   // after, the exit status, and shows a line of its own afterwards.
-  void start(std::vector<std::string> args = {}) {
+  // `env` (NAME=VALUE words) comes last, so it can change the terminal type or locale.
+  void start(std::vector<std::string> args = {}, const std::string& env = "") {
     if (args.empty()) args = {out().string()};
     std::ofstream conf(dir_ / "tmux.conf");
     conf << "set -g default-terminal tmux-256color\nset -g status off\n";
@@ -181,7 +182,7 @@ class EndToEnd : public ::testing::Test {
     // Without a desktop in sight, so the program takes the terminal even on one.
     program << "echo $$ > pid\nexec env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LD_PRELOAD="
             << quoted(faketime_library) << " FAKETIME=" << quoted(frozen_time)
-            << " FAKETIME_DONT_FAKE_MONOTONIC=1 " << quoted(binary);
+            << " FAKETIME_DONT_FAKE_MONOTONIC=1 " << env << " " << quoted(binary);
     for (const std::string& a : args) program << " " << quoted(a);
     program << "\n";
     program.close();
@@ -304,8 +305,12 @@ class EndToEnd : public ::testing::Test {
                     "cursor-keys=#{keypad_cursor_flag} keypad=#{keypad_flag}"})
                   .out,
               "alternate=0 cursor=1 cursor-keys=0 keypad=0\n");
+    // (A terminal without a screen of its own for programs keeps the picture; the
+    // shell's line is then written over its last row.)
     bool plain = false;
-    for (const std::string& row : lines_of(screen(true))) plain |= row == "povvesk ended";
+    for (const std::string& row : lines_of(screen(true))) {
+      plain |= row.starts_with("povvesk ended");
+    }
     EXPECT_TRUE(plain) << "the line after the program is not in plain colours";
   }
 
@@ -383,6 +388,49 @@ TEST_F(EndToEnd, WritesTheFileThatTheSeedGives) {
   EXPECT_NE(expected.find("#declare Vesk = union"), std::string::npos);
   EXPECT_EQ(read_file(out()), expected);
 }
+
+// What a terminal that can do less shows of the picture after the redraw.
+struct lesser_terminal {
+  const char* name;
+  const char* env;
+  const char* must_show;  // a character the picture is drawn with
+  bool half_blocks;       // the upper half block shows
+  bool colours;           // backgrounds in colours other than black
+};
+
+void PrintTo(const lesser_terminal& t, std::ostream* os) {
+  *os << t.name;
+}
+
+class LesserTerminal : public EndToEnd, public ::testing::WithParamInterface<lesser_terminal> {};
+
+TEST_P(LesserTerminal, StillShowsThePicture) {
+  const lesser_terminal& t = GetParam();
+  start({}, t.env);
+  dialogue({"1", "3", "100", "3", "300", "2", "40", "2"});
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  const std::string picture = screen(true);
+  EXPECT_NE(picture.find(t.must_show), std::string::npos) << picture;
+  EXPECT_EQ(picture.find("\u2580") != std::string::npos, t.half_blocks) << picture;
+  int backgrounds = 0;
+  for (int c : colours_in(picture)) backgrounds += (c >= 41 && c <= 47) || (c >= 100 && c <= 107);
+  EXPECT_EQ(backgrounds >= 3, t.colours) << picture;
+  tmux({"send-keys", "-t", "e2e", "q"});
+  ASSERT_EQ(status(), 0);
+  expect_terminal_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, LesserTerminal,
+                         ::testing::Values(
+                             // Eight colours: still two blocks a cell, in the eight basic colours.
+                             lesser_terminal{"EightColours", "TERM=screen", "\u2580", true, true},
+                             // No UTF-8: one block a cell, a blank in the block's colour.
+                             lesser_terminal{"NoUtf8", "LC_ALL=C", " ", false, true},
+                             // No colours: block characters.
+                             lesser_terminal{"Monochrome", "TERM=vt100", "\u2588", true, false},
+                             lesser_terminal{"MonochromeNoUtf8", "TERM=vt100 LC_ALL=C", "#", false,
+                                             false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(EndToEnd, RedoAfterAGiveUpOffersTheCountPlaced) {
   // Spheres of radius 10 to 75 fill the screen long before 5000 are placed.

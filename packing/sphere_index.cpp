@@ -23,6 +23,8 @@ constexpr double box_slack = 1e-9;
 // rounds by a few parts in 10^16 of the distances involved.
 constexpr double bound_margin = 1e-12;
 constexpr double infinity = std::numeric_limits<double>::infinity();
+// Room a cell's list gets at its first sphere: most lists hold a few, and so grow less.
+constexpr std::size_t first_room = 4;
 
 // One axis of the grid: cells first .. last cover the domain along it.
 struct axis {
@@ -191,7 +193,7 @@ std::size_t listing_bytes_with(const circle_type& s, const box& b) {
   std::size_t bytes = g.listing_bytes;
   for_cells_reached(s, b, [&](const cell_list& list) {
     if (list.size() == list.capacity()) {
-      bytes += std::max<std::size_t>(list.capacity(), 1) * sizeof(circle_type);
+      bytes += (list.capacity() == 0 ? first_room : list.capacity()) * sizeof(circle_type);
     }
   });
   return bytes;
@@ -200,6 +202,7 @@ std::size_t listing_bytes_with(const circle_type& s, const box& b) {
 void list_sphere(const circle_type& s, const box& b) {
   for_cells_reached(s, b, [&](cell_list& list) {
     const std::size_t before = list.capacity();
+    if (before == 0) list.reserve(first_room);
     // Largest first: a candidate most likely falls inside a large sphere, and the query
     // ends as soon as it meets one.
     const auto at =
@@ -293,10 +296,11 @@ void add_to_sphere_index(int i) {
     return;
   }
   box b = sphere_box(c[i]);
-  // Listing a sphere at most doubles each list it joins (an empty one gets room for one),
-  // so while the lists hold under half the limit there is no need to count.
+  // Listing a sphere at most doubles each list it joins (an empty one gets its first
+  // room), so while the lists hold under half the limit there is no need to count.
   const auto fits = [&] {
-    return 2 * g.listing_bytes + b.cells() * sizeof(circle_type) <= max_listing_bytes ||
+    return 2 * g.listing_bytes + b.cells() * first_room * sizeof(circle_type) <=
+               max_listing_bytes ||
            listing_bytes_with(c[i], b) <= max_listing_bytes;
   };
   while (!fits()) {
@@ -344,11 +348,13 @@ double indexed_radius(double x, double y, double z, double walls) {
   // A cell farther from the candidate than the nearest surface found, or than the
   // walls, holds the nearest points of no sphere that could matter: it is skipped.
   const auto visit = [&](std::int64_t ix, std::int64_t iy, std::int64_t iz) {
+    const cell_list& list = g.cells[cell_at(ix, iy, iz)];
+    if (list.empty()) return false;
     const double gx = cell_gap(ix - home[0], fraction[0]);
     const double gy = cell_gap(iy - home[1], fraction[1]);
     const double gz = cell_gap(iz - home[2], fraction[2]);
     if (beyond(std::sqrt(gx * gx + gy * gy + gz * gz), std::min(best, walls))) return false;
-    return measure(g.cells[cell_at(ix, iy, iz)], x, y, z, best);
+    return measure(list, x, y, z, best);
   };
   const std::size_t n = static_cast<std::size_t>(N);
   std::size_t visited = 1;

@@ -13,7 +13,7 @@ namespace povvesk {
 
 namespace {
 
-constexpr std::size_t max_cells = std::size_t{1} << 16;
+constexpr std::size_t max_cells = std::size_t{1} << 15;
 constexpr std::size_t max_listing_bytes = std::size_t{4} << 20;
 // Beyond this many cells along one axis cell numbers stop being exact doubles.
 constexpr double max_axis_cells = 1125899906842624.0;  // 2^50
@@ -34,7 +34,14 @@ struct axis {
 };
 
 // A cell lists copies of the records of the spheres that reach into it, largest first.
-using cell_list = std::vector<circle_type>;
+// The largest is kept in the cell itself: a candidate most often fails against it, and
+// then the query reads one place in memory, not two.
+struct cell_list {
+  circle_type largest{0, 0, 0, -1};  // radius -1: no sphere yet
+  std::vector<circle_type> rest;
+  bool empty() const { return largest.r < 0; }
+};
+static_assert(sizeof(cell_list) == 56, "the memory bound counts 56 bytes a cell");
 
 struct grid_state {
   bool indexed = false;
@@ -192,8 +199,9 @@ void for_cells_reached(const circle_type& s, const box& b, F f) {
 std::size_t listing_bytes_with(const circle_type& s, const box& b) {
   std::size_t bytes = g.listing_bytes;
   for_cells_reached(s, b, [&](const cell_list& list) {
-    if (list.size() == list.capacity()) {
-      bytes += (list.capacity() == 0 ? first_room : list.capacity()) * sizeof(circle_type);
+    const std::vector<circle_type>& rest = list.rest;
+    if (!list.empty() && rest.size() == rest.capacity()) {
+      bytes += (rest.capacity() == 0 ? first_room : rest.capacity()) * sizeof(circle_type);
     }
   });
   return bytes;
@@ -201,35 +209,53 @@ std::size_t listing_bytes_with(const circle_type& s, const box& b) {
 
 void list_sphere(const circle_type& s, const box& b) {
   for_cells_reached(s, b, [&](cell_list& list) {
-    const std::size_t before = list.capacity();
-    if (before == 0) list.reserve(first_room);
+    ++g.entries;
+    if (list.empty()) {
+      list.largest = s;
+      return;
+    }
     // Largest first: a candidate most likely falls inside a large sphere, and the query
     // ends as soon as it meets one.
-    const auto at =
-        std::find_if(list.begin(), list.end(), [&](const circle_type& o) { return o.r < s.r; });
-    list.insert(at, s);
-    g.listing_bytes += (list.capacity() - before) * sizeof(circle_type);
-    ++g.entries;
+    std::vector<circle_type>& rest = list.rest;
+    const std::size_t before = rest.capacity();
+    if (before == 0) rest.reserve(first_room);
+    if (s.r > list.largest.r) {
+      rest.insert(rest.begin(), list.largest);
+      list.largest = s;
+    } else {
+      const auto at =
+          std::find_if(rest.begin(), rest.end(), [&](const circle_type& o) { return o.r < s.r; });
+      rest.insert(at, s);
+    }
+    g.listing_bytes += (rest.capacity() - before) * sizeof(circle_type);
   });
   g.rmax = std::max(g.rmax, s.r);
 }
 
+// Measures one sphere of a list into best; true when it is nearer than min_radius.
+inline bool measure_one(const circle_type& s, double x, double y, double z, double& best) {
+  // A centre farther than best + r cannot measure below best: skip the square root. The
+  // factor leaves a margin far above the rounding of both sides, so a sphere is skipped
+  // only when `distance` would certainly give best or more.
+  const double xdist = x - s.x;
+  const double ydist = y - s.y;
+  const double zdist = z - s.z;
+  const double reach = best + s.r;
+  if (xdist * xdist + ydist * ydist + zdist * zdist > reach * reach * (1 + 1e-9)) return false;
+  const double d = distance(x, y, z, s);
+  if (d < best) {
+    best = d;
+    if (best < min_radius) return true;
+  }
+  return false;
+}
+
 // The smallest distance over the spheres of one cell list, stopping below min_radius.
 inline bool measure(const cell_list& list, double x, double y, double z, double& best) {
-  for (const circle_type& s : list) {
-    // A centre farther than best + r cannot measure below best: skip the square root.
-    // The factor leaves a margin far above the rounding of both sides, so a sphere is
-    // skipped only when `distance` would certainly give best or more.
-    const double xdist = x - s.x;
-    const double ydist = y - s.y;
-    const double zdist = z - s.z;
-    const double reach = best + s.r;
-    if (xdist * xdist + ydist * ydist + zdist * zdist > reach * reach * (1 + 1e-9)) continue;
-    const double d = distance(x, y, z, s);
-    if (d < best) {
-      best = d;
-      if (best < min_radius) return true;
-    }
+  if (list.empty()) return false;
+  if (measure_one(list.largest, x, y, z, best)) return true;
+  for (const circle_type& s : list.rest) {
+    if (measure_one(s, x, y, z, best)) return true;
   }
   return false;
 }

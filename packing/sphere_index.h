@@ -14,12 +14,12 @@
 // double the slot-order scan finds. When a ring would hold more cells than there are
 // spheres (a sparse packing), the query measures every placed sphere instead.
 //
-// Memory is bounded whatever the settings: at most 2^16 cells (a deep region folds its
-// layers of cells onto fewer, layer number modulo a power of two; a folded cell lists
-// spheres from several depths, which costs measurements and never a wrong answer),
-// and at most 4 MiB of listings: a generation that would list more doubles the cell
-// size and lists its spheres again. A region deeper than 2^50 cells is not indexed,
-// and the radius rule scans.
+// Memory is bounded whatever the settings: at most 2^15 cells of 56 bytes, 1.75 MiB (a
+// deep region folds its layers of cells onto fewer, layer number modulo a power of
+// two; a folded cell lists spheres from several depths, which costs measurements and
+// never a wrong answer), and at most 4 MiB of listings: a generation that would list
+// more doubles the cell size and lists its spheres again. A region deeper than 2^50
+// cells is not indexed, and the radius rule scans.
 #pragma once
 
 #include <cstddef>

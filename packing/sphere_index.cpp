@@ -372,14 +372,20 @@ double indexed_radius(double x, double y, double z, double walls) {
   if (beyond(reach, std::min(best, walls))) return answer(best, walls);
 
   // A cell farther from the candidate than the nearest surface found, or than the
-  // walls, holds the nearest points of no sphere that could matter: it is skipped.
-  const auto visit = [&](std::int64_t ix, std::int64_t iy, std::int64_t iz) {
-    const cell_list& list = g.cells[cell_at(ix, iy, iz)];
+  // walls, holds the nearest points of no sphere that could matter: it is skipped, and
+  // so are whole rows and layers of the ring that lie that far. The test is beyond()'s
+  // on squares, with a margin.
+  const auto far_sq = [&] {
+    const double limit = std::min(best, walls);
+    const double cells_away =
+        (limit + bound_margin * limit + bound_margin * g.rmax) / (g.cell * (1 - bound_margin));
+    return cells_away * cells_away * (1 + 1e-9);
+  };
+  const auto visit = [&](std::size_t row, std::int64_t ix, double gzy) {
+    const cell_list& list = g.cells[row + static_cast<std::size_t>(ix - g.ax[0].first)];
     if (list.empty()) return false;
     const double gx = cell_gap(ix - home[0], fraction[0]);
-    const double gy = cell_gap(iy - home[1], fraction[1]);
-    const double gz = cell_gap(iz - home[2], fraction[2]);
-    if (beyond(std::sqrt(gx * gx + gy * gy + gz * gz), std::min(best, walls))) return false;
+    if (gzy + gx * gx > far_sq()) return false;
     return measure(list, x, y, z, best);
   };
   const std::size_t n = static_cast<std::size_t>(N);
@@ -397,15 +403,21 @@ double indexed_radius(double x, double y, double z, double walls) {
     if ((cells - visited) * 4 > n) return measure_all(x, y, z, walls, best);
     visited = cells;
     for (std::int64_t iz = ring.lo[2]; iz <= ring.hi[2]; ++iz) {
+      const double gz = cell_gap(iz - home[2], fraction[2]);
+      if (gz * gz > far_sq()) continue;
       const bool z_face = iz == home[2] - k || iz == home[2] + k;
       for (std::int64_t iy = ring.lo[1]; iy <= ring.hi[1]; ++iy) {
+        const double gy = cell_gap(iy - home[1], fraction[1]);
+        const double gzy = gz * gz + gy * gy;
+        if (gzy > far_sq()) continue;
+        const std::size_t row = cell_at(g.ax[0].first, iy, iz);
         if (z_face || iy == home[1] - k || iy == home[1] + k) {
           for (std::int64_t ix = ring.lo[0]; ix <= ring.hi[0]; ++ix) {
-            if (visit(ix, iy, iz)) return best;
+            if (visit(row, ix, gzy)) return best;
           }
         } else {
-          if (home[0] - k >= ring.lo[0] && visit(home[0] - k, iy, iz)) return best;
-          if (home[0] + k <= ring.hi[0] && visit(home[0] + k, iy, iz)) return best;
+          if (home[0] - k >= ring.lo[0] && visit(row, home[0] - k, gzy)) return best;
+          if (home[0] + k <= ring.hi[0] && visit(row, home[0] + k, gzy)) return best;
         }
       }
     }

@@ -274,6 +274,7 @@ bool terminal_backend::start() {
   // ncurses takes over some signals when it starts; the stop signals stay ours (the
   // session catches them), the rest are given back on close.
   constexpr std::array<int, 5> taken = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH};
+  constexpr std::size_t stop_signal_count = 3;  // the first three
   auto saved = std::make_shared<std::array<struct sigaction, taken.size()>>();
   for (std::size_t i = 0; i < taken.size(); ++i) sigaction(taken[i], nullptr, &(*saved)[i]);
   undo_.push_back([saved, taken] {
@@ -282,7 +283,7 @@ bool terminal_backend::start() {
 
   curses_ = newterm(nullptr, stdout, stdin);
   if (curses_ == nullptr) return false;
-  for (std::size_t i = 0; i < 3; ++i) sigaction(taken[i], &(*saved)[i], nullptr);
+  for (std::size_t i = 0; i < stop_signal_count; ++i) sigaction(taken[i], &(*saved)[i], nullptr);
   undo_.push_back([this] {
     keypad(stdscr, FALSE);
     curs_set(1);

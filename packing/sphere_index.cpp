@@ -53,7 +53,8 @@ struct grid_state {
   axis ax[3];
   std::int64_t layers = 1;  // cell layers kept; deeper layers fold onto them
   bool folded = false;
-  double dmin[3] = {0, 0, 0};  // the domain
+  std::int64_t row_stride = 1, layer_stride = 1, origin = 0;  // for cell_at
+  double dmin[3] = {0, 0, 0};                                 // the domain
   double dmax[3] = {0, 0, 0};
   double rmax = 0;  // the largest radius listed
   std::vector<cell_list> cells;
@@ -95,6 +96,9 @@ bool lay_out(double s) {
     while (g.layers * 2 <= room) g.layers *= 2;
     g.folded = true;
   }
+  g.row_stride = g.ax[0].count();
+  g.layer_stride = column;
+  g.origin = g.ax[0].first + g.ax[1].first * g.row_stride;
   g.cells.clear();
   g.cells.shrink_to_fit();
   g.cells.resize(static_cast<std::size_t>(column * g.layers));
@@ -118,11 +122,10 @@ double choose_cell(bool deep) {
   }
 }
 
-std::size_t cell_at(std::int64_t ix, std::int64_t iy, std::int64_t iz) {
+inline std::size_t cell_at(std::int64_t ix, std::int64_t iy, std::int64_t iz) {
   std::int64_t layer = iz - g.ax[2].first;
   if (g.folded) layer &= g.layers - 1;
-  return static_cast<std::size_t>(
-      (layer * g.ax[1].count() + (iy - g.ax[1].first)) * g.ax[0].count() + (ix - g.ax[0].first));
+  return static_cast<std::size_t>(ix + iy * g.row_stride + layer * g.layer_stride - g.origin);
 }
 
 // The cells a sphere's bounding box reaches along axis a, clipped to the domain.

@@ -5,7 +5,7 @@
 # with Q, which leaves the file empty and the status 0.
 #   manpage_example.sh POVVESK MANPAGE_SOURCE WORK_DIR
 set -euo pipefail
-povvesk=$1 page=$2 work=$3
+povvesk=$(readlink -f "$1") page=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/pty.sh"
 trap pty_stop EXIT
@@ -57,8 +57,8 @@ for i in "${!prompts[@]}"; do
   if [ "$i" -eq 2 ] || [ "$i" -eq 7 ]; then
     want=$work/page1 from="POV VESK"
     [ "$i" -eq 7 ] && want=$work/page2 from="Enter Number Textures"
-    pty_wait "${prompts[$i]}" 1
-    sleep 0.3
+    # Once the page's last line shows, answer echoed, the page is complete.
+    pty_wait "$(trimmed "$want" | tail -n 1)" 10 || true
     if ! diff -u <(trimmed "$want") <(shown "$from"); then
       echo "FAIL: the screen differs from the manual's example ($(basename "$want"))"
       fail=1

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -145,24 +146,37 @@ void progress_line(benchmark::State& state) {
   }
 }
 
+// The least of the repetitions: on a busy machine the figure least disturbed by others.
+double least(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+
 void register_all() {
   const auto ms = benchmark::kMillisecond;
   for (const packing_case& k : cases) {
     const std::string name = k.name;
     benchmark::RegisterBenchmark((name + "/index").c_str(), generation, k, k.spheres, true)
-        ->Unit(ms);
+        ->Unit(ms)
+        ->ComputeStatistics("min", least);
     benchmark::RegisterBenchmark((name + "/scan").c_str(), generation, k, k.spheres, false)
-        ->Unit(ms);
-    benchmark::RegisterBenchmark((name + "/floor").c_str(), floor, k, k.spheres)->Unit(ms);
+        ->Unit(ms)
+        ->ComputeStatistics("min", least);
+    benchmark::RegisterBenchmark((name + "/floor").c_str(), floor, k, k.spheres)
+        ->Unit(ms)
+        ->ComputeStatistics("min", least);
   }
   // How the cost grows with the number of spheres, on the dense flat case.
   for (int spheres : {500, 1000, 2000, 5000}) {
     const std::string name = "growth_a/" + std::to_string(spheres);
     benchmark::RegisterBenchmark((name + "/index").c_str(), generation, cases[0], spheres, true)
-        ->Unit(ms);
+        ->Unit(ms)
+        ->ComputeStatistics("min", least);
     benchmark::RegisterBenchmark((name + "/scan").c_str(), generation, cases[0], spheres, false)
-        ->Unit(ms);
-    benchmark::RegisterBenchmark((name + "/floor").c_str(), floor, cases[0], spheres)->Unit(ms);
+        ->Unit(ms)
+        ->ComputeStatistics("min", least);
+    benchmark::RegisterBenchmark((name + "/floor").c_str(), floor, cases[0], spheres)
+        ->Unit(ms)
+        ->ComputeStatistics("min", least);
   }
   benchmark::RegisterBenchmark("text/row_3_write", row_3_write);
   benchmark::RegisterBenchmark("text/progress_line", progress_line);

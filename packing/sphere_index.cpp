@@ -13,7 +13,7 @@ namespace povvesk {
 
 namespace {
 
-constexpr std::size_t max_cells = std::size_t{1} << 16;
+constexpr std::size_t max_cells = std::size_t{1} << 15;
 constexpr std::size_t max_listing_bytes = std::size_t{4} << 20;
 // Beyond this many cells along one axis cell numbers stop being exact doubles.
 constexpr double max_axis_cells = 1125899906842624.0;  // 2^50
@@ -23,6 +23,8 @@ constexpr double box_slack = 1e-9;
 // rounds by a few parts in 10^16 of the distances involved.
 constexpr double bound_margin = 1e-12;
 constexpr double infinity = std::numeric_limits<double>::infinity();
+// Room a cell's list gets at its first sphere: most lists hold a few, and so grow less.
+constexpr std::size_t first_room = 4;
 
 // One axis of the grid: cells first .. last cover the domain along it.
 struct axis {
@@ -32,7 +34,14 @@ struct axis {
 };
 
 // A cell lists copies of the records of the spheres that reach into it, largest first.
-using cell_list = std::vector<circle_type>;
+// The largest is kept in the cell itself: a candidate most often fails against it, and
+// then the query reads one place in memory, not two.
+struct cell_list {
+  circle_type largest{0, 0, 0, -1};  // radius -1: no sphere yet
+  std::vector<circle_type> rest;
+  bool empty() const { return largest.r < 0; }
+};
+static_assert(sizeof(cell_list) == 56, "the memory bound counts 56 bytes a cell");
 
 struct grid_state {
   bool indexed = false;
@@ -44,7 +53,8 @@ struct grid_state {
   axis ax[3];
   std::int64_t layers = 1;  // cell layers kept; deeper layers fold onto them
   bool folded = false;
-  double dmin[3] = {0, 0, 0};  // the domain
+  std::int64_t row_stride = 1, layer_stride = 1, origin = 0;  // for cell_at
+  double dmin[3] = {0, 0, 0};                                 // the domain
   double dmax[3] = {0, 0, 0};
   double rmax = 0;  // the largest radius listed
   std::vector<cell_list> cells;
@@ -86,6 +96,9 @@ bool lay_out(double s) {
     while (g.layers * 2 <= room) g.layers *= 2;
     g.folded = true;
   }
+  g.row_stride = g.ax[0].count();
+  g.layer_stride = column;
+  g.origin = g.ax[0].first + g.ax[1].first * g.row_stride;
   g.cells.clear();
   g.cells.shrink_to_fit();
   g.cells.resize(static_cast<std::size_t>(column * g.layers));
@@ -109,11 +122,10 @@ double choose_cell(bool deep) {
   }
 }
 
-std::size_t cell_at(std::int64_t ix, std::int64_t iy, std::int64_t iz) {
+inline std::size_t cell_at(std::int64_t ix, std::int64_t iy, std::int64_t iz) {
   std::int64_t layer = iz - g.ax[2].first;
   if (g.folded) layer &= g.layers - 1;
-  return static_cast<std::size_t>(
-      (layer * g.ax[1].count() + (iy - g.ax[1].first)) * g.ax[0].count() + (ix - g.ax[0].first));
+  return static_cast<std::size_t>(ix + iy * g.row_stride + layer * g.layer_stride - g.origin);
 }
 
 // The cells a sphere's bounding box reaches along axis a, clipped to the domain.
@@ -190,8 +202,9 @@ void for_cells_reached(const circle_type& s, const box& b, F f) {
 std::size_t listing_bytes_with(const circle_type& s, const box& b) {
   std::size_t bytes = g.listing_bytes;
   for_cells_reached(s, b, [&](const cell_list& list) {
-    if (list.size() == list.capacity()) {
-      bytes += std::max<std::size_t>(list.capacity(), 1) * sizeof(circle_type);
+    const std::vector<circle_type>& rest = list.rest;
+    if (!list.empty() && rest.size() == rest.capacity()) {
+      bytes += (rest.capacity() == 0 ? first_room : rest.capacity()) * sizeof(circle_type);
     }
   });
   return bytes;
@@ -199,34 +212,53 @@ std::size_t listing_bytes_with(const circle_type& s, const box& b) {
 
 void list_sphere(const circle_type& s, const box& b) {
   for_cells_reached(s, b, [&](cell_list& list) {
-    const std::size_t before = list.capacity();
+    ++g.entries;
+    if (list.empty()) {
+      list.largest = s;
+      return;
+    }
     // Largest first: a candidate most likely falls inside a large sphere, and the query
     // ends as soon as it meets one.
-    const auto at =
-        std::find_if(list.begin(), list.end(), [&](const circle_type& o) { return o.r < s.r; });
-    list.insert(at, s);
-    g.listing_bytes += (list.capacity() - before) * sizeof(circle_type);
-    ++g.entries;
+    std::vector<circle_type>& rest = list.rest;
+    const std::size_t before = rest.capacity();
+    if (before == 0) rest.reserve(first_room);
+    if (s.r > list.largest.r) {
+      rest.insert(rest.begin(), list.largest);
+      list.largest = s;
+    } else {
+      const auto at =
+          std::find_if(rest.begin(), rest.end(), [&](const circle_type& o) { return o.r < s.r; });
+      rest.insert(at, s);
+    }
+    g.listing_bytes += (rest.capacity() - before) * sizeof(circle_type);
   });
   g.rmax = std::max(g.rmax, s.r);
 }
 
+// Measures one sphere of a list into best; true when it is nearer than min_radius.
+inline bool measure_one(const circle_type& s, double x, double y, double z, double& best) {
+  // A centre farther than best + r cannot measure below best: skip the square root. The
+  // factor leaves a margin far above the rounding of both sides, so a sphere is skipped
+  // only when `distance` would certainly give best or more.
+  const double xdist = x - s.x;
+  const double ydist = y - s.y;
+  const double zdist = z - s.z;
+  const double reach = best + s.r;
+  if (xdist * xdist + ydist * ydist + zdist * zdist > reach * reach * (1 + 1e-9)) return false;
+  const double d = distance(x, y, z, s);
+  if (d < best) {
+    best = d;
+    if (best < min_radius) return true;
+  }
+  return false;
+}
+
 // The smallest distance over the spheres of one cell list, stopping below min_radius.
 inline bool measure(const cell_list& list, double x, double y, double z, double& best) {
-  for (const circle_type& s : list) {
-    // A centre farther than best + r cannot measure below best: skip the square root.
-    // The factor leaves a margin far above the rounding of both sides, so a sphere is
-    // skipped only when `distance` would certainly give best or more.
-    const double xdist = x - s.x;
-    const double ydist = y - s.y;
-    const double zdist = z - s.z;
-    const double reach = best + s.r;
-    if (xdist * xdist + ydist * ydist + zdist * zdist > reach * reach * (1 + 1e-9)) continue;
-    const double d = distance(x, y, z, s);
-    if (d < best) {
-      best = d;
-      if (best < min_radius) return true;
-    }
+  if (list.empty()) return false;
+  if (measure_one(list.largest, x, y, z, best)) return true;
+  for (const circle_type& s : list.rest) {
+    if (measure_one(s, x, y, z, best)) return true;
   }
   return false;
 }
@@ -293,10 +325,11 @@ void add_to_sphere_index(int i) {
     return;
   }
   box b = sphere_box(c[i]);
-  // Listing a sphere at most doubles each list it joins (an empty one gets room for one),
-  // so while the lists hold under half the limit there is no need to count.
+  // Listing a sphere at most doubles each list it joins (an empty one gets its first
+  // room), so while the lists hold under half the limit there is no need to count.
   const auto fits = [&] {
-    return 2 * g.listing_bytes + b.cells() * sizeof(circle_type) <= max_listing_bytes ||
+    return 2 * g.listing_bytes + b.cells() * first_room * sizeof(circle_type) <=
+               max_listing_bytes ||
            listing_bytes_with(c[i], b) <= max_listing_bytes;
   };
   while (!fits()) {
@@ -342,13 +375,21 @@ double indexed_radius(double x, double y, double z, double walls) {
   if (beyond(reach, std::min(best, walls))) return answer(best, walls);
 
   // A cell farther from the candidate than the nearest surface found, or than the
-  // walls, holds the nearest points of no sphere that could matter: it is skipped.
-  const auto visit = [&](std::int64_t ix, std::int64_t iy, std::int64_t iz) {
+  // walls, holds the nearest points of no sphere that could matter: it is skipped, and
+  // so are whole rows and layers of the ring that lie that far. The test is beyond()'s
+  // on squares, with a margin.
+  const auto far_sq = [&] {
+    const double limit = std::min(best, walls);
+    const double cells_away =
+        (limit + bound_margin * limit + bound_margin * g.rmax) / (g.cell * (1 - bound_margin));
+    return cells_away * cells_away * (1 + 1e-9);
+  };
+  const auto visit = [&](std::size_t row, std::int64_t ix, double gzy) {
+    const cell_list& list = g.cells[row + static_cast<std::size_t>(ix - g.ax[0].first)];
+    if (list.empty()) return false;
     const double gx = cell_gap(ix - home[0], fraction[0]);
-    const double gy = cell_gap(iy - home[1], fraction[1]);
-    const double gz = cell_gap(iz - home[2], fraction[2]);
-    if (beyond(std::sqrt(gx * gx + gy * gy + gz * gz), std::min(best, walls))) return false;
-    return measure(g.cells[cell_at(ix, iy, iz)], x, y, z, best);
+    if (gzy + gx * gx > far_sq()) return false;
+    return measure(list, x, y, z, best);
   };
   const std::size_t n = static_cast<std::size_t>(N);
   std::size_t visited = 1;
@@ -365,15 +406,21 @@ double indexed_radius(double x, double y, double z, double walls) {
     if ((cells - visited) * 4 > n) return measure_all(x, y, z, walls, best);
     visited = cells;
     for (std::int64_t iz = ring.lo[2]; iz <= ring.hi[2]; ++iz) {
+      const double gz = cell_gap(iz - home[2], fraction[2]);
+      if (gz * gz > far_sq()) continue;
       const bool z_face = iz == home[2] - k || iz == home[2] + k;
       for (std::int64_t iy = ring.lo[1]; iy <= ring.hi[1]; ++iy) {
+        const double gy = cell_gap(iy - home[1], fraction[1]);
+        const double gzy = gz * gz + gy * gy;
+        if (gzy > far_sq()) continue;
+        const std::size_t row = cell_at(g.ax[0].first, iy, iz);
         if (z_face || iy == home[1] - k || iy == home[1] + k) {
           for (std::int64_t ix = ring.lo[0]; ix <= ring.hi[0]; ++ix) {
-            if (visit(ix, iy, iz)) return best;
+            if (visit(row, ix, gzy)) return best;
           }
         } else {
-          if (home[0] - k >= ring.lo[0] && visit(home[0] - k, iy, iz)) return best;
-          if (home[0] + k <= ring.hi[0] && visit(home[0] + k, iy, iz)) return best;
+          if (home[0] - k >= ring.lo[0] && visit(row, home[0] - k, gzy)) return best;
+          if (home[0] + k <= ring.hi[0] && visit(row, home[0] + k, gzy)) return best;
         }
       }
     }

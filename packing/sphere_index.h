@@ -1,25 +1,29 @@
 // An index over the placed spheres, so that the radius rule need not measure every
 // one of them for every candidate centre.
 //
-// The region is cut into cubic cells of side s, a power of two. Each sphere is
-// listed (a copy of its record) in every cell that its bounding box reaches, as far
-// as those cells lie in the domain where centres can fall: the region's box, and for
-// the spherical bounds the box around the spherical region. A query measures the
-// candidate's own cell and then rings of cells around it, nearest first. The nearest
+// The region is cut into cubic cells of side s, a power of two (about an eighth of the
+// largest radius in a flat region, a quarter in a deep one). Each sphere is listed (a
+// copy of its record) in every cell that it reaches, as far as those cells lie in the
+// domain where centres can fall: the region's box, and for the spherical bounds the
+// box around the spherical region. A cell lists its spheres largest first. A query
+// measures the candidate's own cell and then rings of cells around it, nearest first,
+// skipping cells farther away than the nearest surface found so far. The nearest
 // point of a sphere to the candidate lies on the segment from the candidate to the
 // sphere's centre, so inside the domain and inside a cell that lists the sphere: once
 // the rings searched reach farther from the candidate than the nearest surface found
 // (less a margin far above the rounding of `distance`), no sphere left out can be
 // nearer. The answer is the minimum of `distance` over the spheres measured, the very
-// double the slot-order scan finds. When a ring would hold more cells than there are
-// spheres (a sparse packing), the query measures every placed sphere instead.
+// double the slot-order scan finds. The query stops as soon as one sphere is nearer
+// than min_radius, since the candidate then fails whatever the others are. When a
+// ring would hold more than a quarter as many cells as there are spheres (a sparse
+// packing), the query measures every placed sphere instead.
 //
-// Memory is bounded whatever the settings: at most 2^16 cells (a deep region folds its
-// layers of cells onto fewer, layer number modulo a power of two; a folded cell lists
-// spheres from several depths, which costs measurements and never a wrong answer),
-// and at most 4 MiB of listings: a generation that would list more doubles the cell
-// size and lists its spheres again. A region deeper than 2^50 cells is not indexed,
-// and the radius rule scans.
+// Memory is bounded whatever the settings: at most 2^15 cells of 56 bytes, 1.75 MiB (a
+// deep region folds its layers of cells onto fewer, layer number modulo a power of
+// two; a folded cell lists spheres from several depths, which costs measurements and
+// never a wrong answer), and at most 4 MiB of listings: a generation that would list
+// more doubles the cell size and lists its spheres again. A region deeper than 2^50
+// cells is not indexed, and the radius rule scans.
 #pragma once
 
 #include <cstddef>

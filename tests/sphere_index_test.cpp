@@ -190,8 +190,9 @@ TEST_F(SphereIndex, MemoryStaysWithinItsBound) {
   for (const settings_case& k : cases) {
     generation(k, 1994, 5000, true);
     const sphere_index_stats stats = sphere_index_statistics();
-    EXPECT_LE(stats.cells, std::size_t{1} << 16) << describe(k, 1994);
-    EXPECT_LE(stats.bytes, (std::size_t{1} << 16) * 24 + (std::size_t{4} << 20))
+    // At most 2^15 cells of 56 bytes and 4 MiB of listings.
+    EXPECT_LE(stats.cells, std::size_t{1} << 15) << describe(k, 1994);
+    EXPECT_LE(stats.bytes, (std::size_t{1} << 15) * 56 + (std::size_t{4} << 20))
         << describe(k, 1994);
   }
 }

@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds povvesk and runs every test through ctest.
+# Installs what the tests need, builds povvesk and runs every test through ctest;
+# then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/), and each fuzz target for a short while (fuzz.sh, build-fuzz/).
+#   POVVESK_FUZZ_SECONDS   seconds per fuzz target (default 30; 0 skips fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup.sh
-setup_packages "${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev faketime tmux clang-format git \
-  xvfb xdotool x11-apps imagemagick
+setup_packages "${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev faketime tmux \
+  clang-format git xvfb xdotool x11-apps imagemagick povray libpng-dev clang libclang-rt-14-dev \
+  lintian dpkg-dev binutils file man-db groff-base
 setup_build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+echo "Building and testing with AddressSanitizer and UndefinedBehaviorSanitizer" >&2
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOVVESK_SANITIZE=ON \
+  -DPOVVESK_BENCH=OFF >build-asan.log 2>&1 || { cat build-asan.log >&2; exit 1; }
+cmake --build build-asan -j "$(nproc)" >>build-asan.log 2>&1 || { tail -n 60 build-asan.log >&2; exit 1; }
+# libfaketime is preloaded in some end-to-end runs; the sanitizers accept it after their own runtime.
+ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+fuzz_seconds="${POVVESK_FUZZ_SECONDS:-30}"
+if [ "$fuzz_seconds" -gt 0 ]; then
+  ./fuzz.sh "$fuzz_seconds"
+fi

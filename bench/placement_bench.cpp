@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,10 @@ void register_all() {
 }  // namespace povvesk
 
 int main(int argc, char** argv) {
+  // POVVESK_CELL sets the index's cell size, for tuning.
+  if (const char* cell = std::getenv("POVVESK_CELL")) {
+    povvesk::set_sphere_index_cell_size(std::atof(cell));
+  }
   povvesk::register_all();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

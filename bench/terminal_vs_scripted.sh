@@ -3,10 +3,11 @@
 # writing to a tmux pseudo-terminal, against the same generation on the scripted
 # backend, under the same frozen clock. Prints the least CPU time of RUNS runs of
 # each, their ratio, and the peak resident memory of the program in the terminal.
-#   bench/terminal_vs_scripted.sh [BUILD_DIR] [RUNS]
+#   bench/terminal_vs_scripted.sh [BUILD_DIR] [RUNS] [COLSxROWS]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
+size=${3:-80x24}
 lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 work=$(mktemp -d)
 sock="povvesk-bench-$$"
@@ -23,7 +24,7 @@ EOS
 
 scripted_run() {
   LD_PRELOAD=$lib /usr/bin/time -f '%U %S %M' -o "$work/time" \
-    "$build/tests/povvesk_expect" "$work/s.inc" "${events[@]}" key:113
+    "$build/tests/povvesk_expect" "$work/s.inc" "${events[@]}" key:113 >/dev/null
   cat "$work/time"
 }
 
@@ -34,7 +35,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD=$lib LC_ALL=C.UTF-8 /usr/bin/time -
 echo done >"$work/done"
 sleep 30
 EOS
-  tmux -u -L "$sock" -f "$work/tmux.conf" new-session -d -x 80 -y 24 -s b "sh $work/run.sh"
+  tmux -u -L "$sock" -f "$work/tmux.conf" new-session -d -x "${size%x*}" -y "${size#*x}" -s b "sh $work/run.sh"
   # The answers are typed ahead: the terminal keeps them until the dialogue reads them.
   for a in "${answers[@]}"; do
     tmux -L "$sock" send-keys -t b -l "$a"

@@ -1,5 +1,6 @@
 #include "control/program.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -119,6 +120,9 @@ int program_main(int argc, char** argv) {
     std::fputs("\nPOV Vesk\n  Usage: POVVESK <outfile>\n", stdout);
     return 1;
   }
+  // A file that outgrows the size limit then fails its write, which is reported,
+  // instead of ending the program at once with the file cut short and no word.
+  std::signal(SIGXFSZ, SIG_IGN);
   fpout = std::fopen(argv[1], "w");
   if (fpout == nullptr) {
     std::printf("## Error!  Can't open %s ... aborting\n", argv[1]);

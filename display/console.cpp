@@ -113,20 +113,20 @@ int write_text(const char* text, std::size_t length) {
       ++i;
       continue;
     }
-    // A run of ordinary characters up to the end of the cursor's row, written as
-    // write_cell writes each, with the row's cells and the cursor held in locals.
+    // A run of ordinary characters up to the end of the cursor's row: the cells are
+    // written as write_cell writes each, and the backend hears of the run at once.
     const int row = scr.cursor_row;
-    int col = scr.cursor_col;
+    const int first = scr.cursor_col;
+    int col = first;
     display::text_cell* cells = &scr.cells[static_cast<std::size_t>(row) * scr.cols];
-    scr.dirty_cells = true;
     for (; i < length && col < scr.cols; ++i, ++col) {
       const auto run_ch = static_cast<unsigned char>(text[i]);
       if (run_ch == '\n' || run_ch == '\r' || run_ch == '\a' || run_ch == '\b') break;
       cells[col] = {run_ch, true};
-      scr.cursor_col = col;
-      out.cell_written(scr, col, row);
     }
+    scr.dirty_cells = true;
     scr.cursor_col = col;
+    out.cells_written(scr, first, col, row);
     if (col == scr.cols) line_feed(*s);
   }
   out.present(scr, false);

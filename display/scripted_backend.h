@@ -42,6 +42,7 @@ class scripted_backend final : public backend {
   bool read_line(std::string& line, line_echo& echo) override;
   void bell() override { ++script_->bells; }
   void close() override { script_->closed = true; }
+  void cells_written(screen&, int, int, int) override {}
 
  private:
   std::shared_ptr<script> script_;

@@ -131,6 +131,14 @@ void box_cells(double centre, double r, int a, std::int64_t& lo, std::int64_t& h
                 g.ax[a].last);
 }
 
+// How far cell `base + offset` lies from a point at `base + fraction` along one axis,
+// in cells.
+inline double cell_gap(std::int64_t offset, double fraction) {
+  if (offset > 0) return static_cast<double>(offset) - fraction;
+  if (offset < 0) return fraction - static_cast<double>(offset + 1);
+  return 0;
+}
+
 struct box {
   std::int64_t lo[3], hi[3];
   std::size_t cells() const {
@@ -148,45 +156,72 @@ box sphere_box(const circle_type& s) {
   return b;
 }
 
-// The bytes the cell lists would hold after listing the sphere: a list that is full
-// grows to twice its size.
-std::size_t listing_bytes_with(const box& b) {
-  std::size_t bytes = g.listing_bytes;
+// Calls f(list) for every cell of the box that the sphere itself reaches (its bounding
+// box's corner cells often lie beyond it), with a slack far above the rounding.
+template <typename F>
+void for_cells_reached(const circle_type& s, const box& b, F f) {
+  const double centre[3] = {s.x, s.y, s.z};
+  std::int64_t base[3];
+  double fraction[3];
+  for (int a = 0; a < 3; ++a) {
+    const double scaled = centre[a] * g.inv_cell;
+    const double whole = std::floor(scaled);
+    fraction[a] = scaled - whole;
+    base[a] = static_cast<std::int64_t>(whole);
+  }
+  const double reach = s.r * g.inv_cell + box_slack;
+  const double reach_sq = reach * reach;
   for (std::int64_t iz = b.lo[2]; iz <= b.hi[2]; ++iz) {
+    const double gz = cell_gap(iz - base[2], fraction[2]);
     for (std::int64_t iy = b.lo[1]; iy <= b.hi[1]; ++iy) {
+      const double gy = cell_gap(iy - base[1], fraction[1]);
+      const double gzy = gz * gz + gy * gy;
+      if (gzy > reach_sq) continue;
       for (std::int64_t ix = b.lo[0]; ix <= b.hi[0]; ++ix) {
-        const cell_list& list = g.cells[cell_at(ix, iy, iz)];
-        if (list.size() == list.capacity()) {
-          bytes += std::max<std::size_t>(list.capacity(), 1) * sizeof(circle_type);
-        }
+        const double gx = cell_gap(ix - base[0], fraction[0]);
+        if (gzy + gx * gx <= reach_sq) f(g.cells[cell_at(ix, iy, iz)]);
       }
     }
   }
+}
+
+// The bytes the cell lists would hold after listing the sphere: a list that is full
+// grows to twice its size.
+std::size_t listing_bytes_with(const circle_type& s, const box& b) {
+  std::size_t bytes = g.listing_bytes;
+  for_cells_reached(s, b, [&](const cell_list& list) {
+    if (list.size() == list.capacity()) {
+      bytes += std::max<std::size_t>(list.capacity(), 1) * sizeof(circle_type);
+    }
+  });
   return bytes;
 }
 
 void list_sphere(const circle_type& s, const box& b) {
-  for (std::int64_t iz = b.lo[2]; iz <= b.hi[2]; ++iz) {
-    for (std::int64_t iy = b.lo[1]; iy <= b.hi[1]; ++iy) {
-      for (std::int64_t ix = b.lo[0]; ix <= b.hi[0]; ++ix) {
-        cell_list& list = g.cells[cell_at(ix, iy, iz)];
-        const std::size_t before = list.capacity();
-        // Largest first: a candidate most likely falls inside a large sphere, and the
-        // query ends as soon as it meets one.
-        const auto at =
-            std::find_if(list.begin(), list.end(), [&](const circle_type& o) { return o.r < s.r; });
-        list.insert(at, s);
-        g.listing_bytes += (list.capacity() - before) * sizeof(circle_type);
-      }
-    }
-  }
-  g.entries += b.cells();
+  for_cells_reached(s, b, [&](cell_list& list) {
+    const std::size_t before = list.capacity();
+    // Largest first: a candidate most likely falls inside a large sphere, and the query
+    // ends as soon as it meets one.
+    const auto at =
+        std::find_if(list.begin(), list.end(), [&](const circle_type& o) { return o.r < s.r; });
+    list.insert(at, s);
+    g.listing_bytes += (list.capacity() - before) * sizeof(circle_type);
+    ++g.entries;
+  });
   g.rmax = std::max(g.rmax, s.r);
 }
 
 // The smallest distance over the spheres of one cell list, stopping below min_radius.
 inline bool measure(const cell_list& list, double x, double y, double z, double& best) {
   for (const circle_type& s : list) {
+    // A centre farther than best + r cannot measure below best: skip the square root.
+    // The factor leaves a margin far above the rounding of both sides, so a sphere is
+    // skipped only when `distance` would certainly give best or more.
+    const double xdist = x - s.x;
+    const double ydist = y - s.y;
+    const double zdist = z - s.z;
+    const double reach = best + s.r;
+    if (xdist * xdist + ydist * ydist + zdist * zdist > reach * reach * (1 + 1e-9)) continue;
     const double d = distance(x, y, z, s);
     if (d < best) {
       best = d;
@@ -194,6 +229,14 @@ inline bool measure(const cell_list& list, double x, double y, double z, double&
     }
   }
   return false;
+}
+
+// True when every sphere not yet measured lies farther than `limit` from the
+// candidate, given that the cells not yet searched are `reach` cells away or more
+// (infinity when none is left). The margin covers the rounding of `distance` and of
+// the reach, both a few parts in 10^16.
+inline bool beyond(double reach, double limit) {
+  return reach * g.cell * (1 - bound_margin) - bound_margin * g.rmax > limit + bound_margin * limit;
 }
 
 double answer(double best, double walls) {
@@ -250,7 +293,13 @@ void add_to_sphere_index(int i) {
     return;
   }
   box b = sphere_box(c[i]);
-  while (listing_bytes_with(b) > max_listing_bytes) {
+  // Listing a sphere at most doubles each list it joins (an empty one gets room for one),
+  // so while the lists hold under half the limit there is no need to count.
+  const auto fits = [&] {
+    return 2 * g.listing_bytes + b.cells() * sizeof(circle_type) <= max_listing_bytes ||
+           listing_bytes_with(c[i], b) <= max_listing_bytes;
+  };
+  while (!fits()) {
     // Too many listings: coarser cells, and every sphere listed again.
     if (!lay_out(g.cell * 2)) {
       g.indexed = false;
@@ -277,53 +326,65 @@ double indexed_radius(double x, double y, double z, double walls) {
   for (int a = 0; a < 3; ++a) {
     // Outside the domain the rings prove nothing: measure everything.
     if (!(g.dmin[a] <= p[a] && p[a] <= g.dmax[a])) return measure_all(x, y, z, walls, best);
+    // The domain starts at 0 or more, so truncation is the floor here.
     const double scaled = p[a] * g.inv_cell;
-    const double whole = std::floor(scaled);
-    fraction[a] = scaled - whole;
-    home[a] = static_cast<std::int64_t>(whole);
+    home[a] = static_cast<std::int64_t>(scaled);
+    fraction[a] = scaled - static_cast<double>(home[a]);
   }
+  // The candidate's own cell first: most queries end there, inside a sphere of its
+  // list or with every cell around farther away than the nearest surface found.
+  if (measure(g.cells[cell_at(home[0], home[1], home[2])], x, y, z, best)) return best;
+  double reach = infinity;
+  for (int a = 0; a < 3; ++a) {
+    if (home[a] > g.ax[a].first) reach = std::min(reach, fraction[a]);
+    if (home[a] < g.ax[a].last) reach = std::min(reach, 1 - fraction[a]);
+  }
+  if (beyond(reach, std::min(best, walls))) return answer(best, walls);
+
+  // A cell farther from the candidate than the nearest surface found, or than the
+  // walls, holds the nearest points of no sphere that could matter: it is skipped.
+  const auto visit = [&](std::int64_t ix, std::int64_t iy, std::int64_t iz) {
+    const double gx = cell_gap(ix - home[0], fraction[0]);
+    const double gy = cell_gap(iy - home[1], fraction[1]);
+    const double gz = cell_gap(iz - home[2], fraction[2]);
+    if (beyond(std::sqrt(gx * gx + gy * gy + gz * gz), std::min(best, walls))) return false;
+    return measure(g.cells[cell_at(ix, iy, iz)], x, y, z, best);
+  };
   const std::size_t n = static_cast<std::size_t>(N);
-  std::size_t visited = 0;
-  for (std::int64_t k = 0;; ++k) {
+  std::size_t visited = 1;
+  for (std::int64_t k = 1;; ++k) {
     box ring;
     for (int a = 0; a < 3; ++a) {
       ring.lo[a] = std::max(home[a] - k, g.ax[a].first);
       ring.hi[a] = std::min(home[a] + k, g.ax[a].last);
     }
-    // Measuring every sphere is cheaper than a ring of more cells than spheres.
+    // Measuring every sphere is cheaper than a ring of cells when the ring has more than
+    // a quarter as many cells as there are spheres (a cell costs about as much as a few
+    // measurements).
     const std::size_t cells = ring.cells();
-    if (cells - visited > n) return measure_all(x, y, z, walls, best);
+    if ((cells - visited) * 4 > n) return measure_all(x, y, z, walls, best);
     visited = cells;
     for (std::int64_t iz = ring.lo[2]; iz <= ring.hi[2]; ++iz) {
       const bool z_face = iz == home[2] - k || iz == home[2] + k;
       for (std::int64_t iy = ring.lo[1]; iy <= ring.hi[1]; ++iy) {
         if (z_face || iy == home[1] - k || iy == home[1] + k) {
           for (std::int64_t ix = ring.lo[0]; ix <= ring.hi[0]; ++ix) {
-            if (measure(g.cells[cell_at(ix, iy, iz)], x, y, z, best)) return best;
+            if (visit(ix, iy, iz)) return best;
           }
         } else {
-          if (home[0] - k >= ring.lo[0] &&
-              measure(g.cells[cell_at(home[0] - k, iy, iz)], x, y, z, best)) {
-            return best;
-          }
-          if (k > 0 && home[0] + k <= ring.hi[0] &&
-              measure(g.cells[cell_at(home[0] + k, iy, iz)], x, y, z, best)) {
-            return best;
-          }
+          if (home[0] - k >= ring.lo[0] && visit(home[0] - k, iy, iz)) return best;
+          if (home[0] + k <= ring.hi[0] && visit(home[0] + k, iy, iz)) return best;
         }
       }
     }
     // How near the candidate an unsearched cell of the domain can be, in cells.
-    double reach = infinity;
+    reach = infinity;
     for (int a = 0; a < 3; ++a) {
       if (ring.lo[a] > g.ax[a].first) reach = std::min(reach, fraction[a] + static_cast<double>(k));
       if (ring.hi[a] < g.ax[a].last)
         reach = std::min(reach, static_cast<double>(k + 1) - fraction[a]);
     }
-    if (reach == infinity) break;  // the whole domain is searched
-    const double limit = std::min(best, walls);
-    const double bound = reach * g.cell * (1 - bound_margin) - bound_margin * g.rmax;
-    if (bound > limit + bound_margin * limit) break;
+    if (beyond(reach, std::min(best, walls))) break;
   }
   return answer(best, walls);
 }

@@ -1,0 +1,201 @@
+// Small generations and the include file from arbitrary settings within their
+// ranges and an arbitrary clock. Every placed sphere lies within its bounds, every
+// sphere after the first touches one placed before it, no two overlap, and the file
+// holds one object line per sphere and only finite numbers.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/ending.h"
+#include "control/settings.h"
+#include "display/backend.h"
+#include "display/graphics.h"
+#include "display/scripted_backend.h"
+#include "packing/placement.h"
+#include "packing/table.h"
+#include "writer/pov_writer.h"
+
+namespace {
+
+std::time_t fuzz_clock = 0;
+
+}  // namespace
+
+// The generator is seeded from the calendar clock; here the clock is the fuzzer's.
+extern "C" std::time_t time(std::time_t* t) noexcept {
+  if (t) *t = fuzz_clock;
+  return fuzz_clock;
+}
+
+namespace {
+
+using namespace povvesk;
+
+void check(bool ok, const char* what, int sphere = -1) {
+  if (!ok) {
+    std::fprintf(stderr, "violated: %s (sphere %d)\n", what, sphere);
+    std::abort();
+  }
+}
+
+double centre_distance(const circle_type& a, const circle_type& b) {
+  return std::hypot(a.x - b.x, std::hypot(a.y - b.y, a.z - b.z));
+}
+
+// Room for the rounding of the sums and the square root the placement did.
+double slack(const circle_type& a, const circle_type& b) {
+  const double scale = std::max({1.0, std::fabs(a.x), std::fabs(a.y), std::fabs(a.z),
+                                 std::fabs(b.x), std::fabs(b.y), std::fabs(b.z)});
+  return 1e-9 * scale;
+}
+
+void check_packing() {
+  const circle_type bound = c[MAX_CIRCLES];
+  for (int i = 0; i < num_circles; ++i) {
+    const circle_type& s = c[i];
+    check(s.r >= min_radius && s.r <= max_radius, "min_radius <= r <= max_radius", i);
+    check(s.x >= 0 && s.x <= xmax && s.y >= 0 && s.y <= ymax && s.z >= 0 && s.z <= zmax,
+          "the centre lies in the region", i);
+    if (zmax == 0) check(s.z == 0, "a flat region gives z 0", i);
+    const double tol = slack(s, s);
+    if (constrain == 2) {
+      check(s.x - s.r >= -tol && s.x + s.r <= xmax + tol && s.y - s.r >= -tol &&
+                s.y + s.r <= ymax + tol,
+            "the sphere lies inside the rectangle", i);
+      if (min_radius * 2 < zmax) {
+        check(s.z - s.r >= -tol && s.z + s.r <= zmax + tol, "the sphere lies inside the depth", i);
+      }
+    } else if (constrain == 3) {
+      check(centre_distance(s, bound) + s.r <= bound.r + slack(s, bound),
+            "the sphere lies inside the spherical region", i);
+    }
+    double nearest = std::numeric_limits<double>::infinity();
+    for (int j = 0; j < i; ++j) {
+      const double gap = centre_distance(s, c[j]) - s.r - c[j].r;
+      check(gap >= -slack(s, c[j]), "no two spheres overlap", i);
+      nearest = std::min(nearest, gap);
+    }
+    if (i > 0) {
+      check(std::fabs(nearest) <= slack(s, s) + 1e-9 * max_radius,
+            "the sphere touches one placed before it", i);
+    }
+  }
+}
+
+void check_file(const std::string& text, int spheres) {
+  check(!text.empty() && text.back() == '\n', "the file ends with a line end");
+  int object_lines = 0;
+  for (std::size_t at = 0; (at = text.find("object { VeskObject", at)) != std::string::npos; ++at) {
+    ++object_lines;
+  }
+  check(object_lines == spheres, "one object line per sphere");
+  // Every word that could be a spelling of a non-finite number is one.
+  for (std::size_t i = 0; i < text.size();) {
+    if (!std::isalpha(static_cast<unsigned char>(text[i]))) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    std::string word;
+    while (j < text.size() && std::isalpha(static_cast<unsigned char>(text[j]))) {
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[j])));
+      ++j;
+    }
+    check(word != "inf" && word != "infinity" && word != "nan", "every number is finite");
+    i = j;
+  }
+  // And every number reads back as a finite one.
+  const char* p = text.c_str();
+  while (*p) {
+    const bool starts =
+        std::isdigit(static_cast<unsigned char>(*p)) ||
+        ((*p == '-' || *p == '.') && std::isdigit(static_cast<unsigned char>(p[1])));
+    if (!starts) {
+      ++p;
+      continue;
+    }
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    check(std::isfinite(v), "every number is finite");
+    p = end > p ? end : p + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  reset_settings();
+  static std::vector<circle_type> table(MAX_CIRCLES + 1);
+  c = table.data();
+
+  fuzz_clock = in.ConsumeIntegral<std::uint16_t>();
+  raytracer_kind = in.ConsumeIntegralInRange<std::int16_t>(1, 2);
+  constrain = in.ConsumeIntegralInRange<std::int16_t>(1, 3);
+  distMethod = in.ConsumeIntegralInRange<std::int16_t>(1, 3);
+  num_circles = in.ConsumeIntegralInRange<std::int16_t>(1, 24);
+  num_textures = in.ConsumeIntegralInRange<std::int16_t>(1, 40);
+  switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0:
+      zmax = 0;
+      break;
+    case 1:
+      zmax = in.ConsumeFloatingPointInRange<double>(0, 1000);
+      break;
+    case 2:
+      zmax = in.ConsumeFloatingPointInRange<double>(0, 1e6);
+      break;
+    default:  // any finite depth the dialogue can give
+      zmax = std::fabs(in.ConsumeFloatingPoint<double>());
+      if (!std::isfinite(zmax)) zmax = 0;
+  }
+  min_radius = in.ConsumeFloatingPointInRange<double>(0.01, 10);
+  max_radius = in.ConsumeBool() ? 75 : in.ConsumeFloatingPointInRange<double>(min_radius, 75);
+
+  auto script = std::make_shared<display::script>();
+  display::use_backend(std::make_unique<display::scripted_backend>(script));
+  int gdriver = 0, gmode = 0;
+  registerbgidriver(&EGAVGA_driver);
+  initgraph(&gdriver, &gmode, "");
+  check(graphresult() == 0, "the scripted screen starts");
+  xmax = getmaxx();
+  ymax = getmaxy();
+
+  const int asked = num_circles;
+  try {
+    generate_circles();
+  } catch (const program_exit&) {
+    check(false, "no key, so the placement does not end the program");
+  }
+  check(num_circles >= 0 && num_circles <= asked, "a give-up only lowers the count");
+  check(N == num_circles, "N is the number placed");
+  check_packing();
+
+  char* buf = nullptr;
+  std::size_t len = 0;
+  fpout = open_memstream(&buf, &len);
+  check(fpout != nullptr, "a memory stream opens");
+  N = num_circles;  // as the redraw leaves it
+  try {
+    write_pov_data();
+  } catch (const write_error&) {
+    check(false, "a memory stream takes every write");
+  }
+  std::fclose(fpout);
+  fpout = nullptr;
+  check_file(std::string(buf, len), num_circles);
+  std::free(buf);
+  closegraph();
+  return 0;
+}

@@ -1,0 +1,314 @@
+// The built program in a real pseudo-terminal: a tmux server of the test's own
+// (80 x 24, its own socket), the clock frozen by libfaketime so the seed and so the
+// packing are known, answers typed when their prompts show, keys and signals sent
+// when the test says. Taken from the fixture of e2e_test.cpp so that more than one
+// test file can drive the program this way.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace povvesk::pty {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline const std::string binary = POVVESK_BINARY;
+inline const std::string tmux_program = POVVESK_TMUX;
+inline const std::string faketime_library = POVVESK_FAKETIME_LIBRARY;
+// Absolute and without '@': libfaketime then stops the clock at this time.
+inline const std::string frozen_time = "2026-12-20 03:14:15";
+inline constexpr auto wait_limit = 60s;  // the longest any one wait may take
+
+struct run_result {
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string out, err;
+};
+
+// Runs a program to its end (killed after the wait limit), stdin from /dev/null.
+inline run_result run(const std::vector<std::string>& args) {
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (int fd : {in, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  run_result result;
+  const auto deadline = std::chrono::steady_clock::now() + wait_limit;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open_pipes = 2;
+  bool killed = false;
+  while (open_pipes > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) {
+      kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buf[4096];
+      const ssize_t got = read(fds[i].fd, buf, sizeof buf);
+      if (got > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  for (const pollfd& p : fds) {
+    if (p.fd >= 0) close(p.fd);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (killed) return result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+inline std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+inline std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return q + "'";
+}
+
+// The headings the dialogue writes before each of its eight prompts.
+inline const char* const headings[] = {
+    "Enter Ray Tracer",  "Enter Type of Bounds", "Enter zmax",       "Enter Number Textures",
+    "Enter Max Spheres", "Enter Min Radius",     "Enter Max Radius", "Enter Distribution Type",
+};
+inline const char* const choice_prompt = "<W>rite <Q>uit <R>edo";
+
+class terminal_run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (tmux_program.empty() || faketime_library.empty()) {
+      GTEST_SKIP() << "needs tmux and libfaketime (Debian packages tmux and faketime)";
+    }
+    char pattern[] = "/tmp/povvesk-pty-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    socket_ = "povvesk-pty-" + std::to_string(getpid()) + "-" + dir_.filename().string();
+  }
+
+  void TearDown() override {
+    if (started_) tmux({"kill-server"});
+    if (dir_.empty()) return;
+    if (HasFailure() || std::getenv("POVVESK_E2E_KEEP") != nullptr) {
+      std::cerr << "kept for a look: " << dir_ << "\n";
+    } else {
+      fs::remove_all(dir_);
+    }
+  }
+
+  run_result tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {tmux_program, "-u", "-L", socket_});
+    return run(args);
+  }
+
+  // Starts the program in a fresh 80 x 24 terminal with these arguments (the output
+  // file by default). A shell around it notes the terminal mode before and after,
+  // the exit status, and shows a line of its own afterwards.
+  void start(std::vector<std::string> args = {}) {
+    if (args.empty()) args = {out().string()};
+    std::ofstream conf(dir_ / "tmux.conf");
+    conf << "set -g default-terminal tmux-256color\nset -g status off\n";
+    conf.close();
+    // The program keeps the shell's process id, so the test can signal it.
+    std::ofstream program(dir_ / "program.sh");
+    program << "echo $$ > pid\nexec env LC_ALL=C.UTF-8 LD_PRELOAD=" << quoted(faketime_library)
+            << " FAKETIME=" << quoted(frozen_time) << " FAKETIME_DONT_FAKE_MONOTONIC=1 "
+            << "ASAN_OPTIONS=verify_asan_link_order=0 " << quoted(binary);
+    for (const std::string& a : args) program << " " << quoted(a);
+    program << "\n";
+    program.close();
+    std::ofstream script(dir_ / "run.sh");
+    script << "trap : INT\n"
+           << "ulimit -c 0\n"
+           << "cd " << quoted(dir_.string()) << "\n"
+           << "stty -g > stty.before\n"
+           << "sh program.sh 2>stderr\n"
+           << "echo $? > status.tmp\n"
+           << "stty -g > stty.after\n"
+           << "mv status.tmp status\n"
+           << "echo povvesk ended\n"
+           << "sleep 60\n";
+    script.close();
+    const run_result r =
+        tmux({"-f", (dir_ / "tmux.conf").string(), "new-session", "-d", "-s", "pty", "-x", "80",
+              "-y", "24", "sh " + quoted((dir_ / "run.sh").string())});
+    ASSERT_EQ(r.status, 0) << r.err;
+    started_ = true;
+  }
+
+  fs::path out() const { return dir_ / "scene.inc"; }
+
+  std::string screen() { return tmux({"capture-pane", "-p", "-t", "pty"}).out; }
+
+  // Waits until `ready` holds for the screen; the last screen seen is kept in shown_.
+  bool wait_for(const std::function<bool(const std::vector<std::string>&)>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + wait_limit;
+    do {
+      shown_ = screen();
+      if (ready(lines_of(shown_))) return true;
+      std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+  bool wait_for_text(const std::string& text) {
+    return wait_for(
+        [&](const std::vector<std::string>&) { return shown_.find(text) != std::string::npos; });
+  }
+
+  // Waits until the prompt under heading `k` reads a line: that heading is the last
+  // one on the screen, the cursor shows, and its row ends with the prompt's colon.
+  bool wait_for_prompt(int k) {
+    return wait_for([&](const std::vector<std::string>& rows) {
+      std::size_t last = std::string::npos;
+      int last_heading = -1;
+      for (int h = 0; h < 8; ++h) {
+        const std::size_t at = shown_.rfind(headings[h]);
+        if (at != std::string::npos && (last == std::string::npos || at > last)) {
+          last = at;
+          last_heading = h;
+        }
+      }
+      if (last_heading != k) return false;
+      std::istringstream cursor(
+          tmux({"display", "-p", "-t", "pty", "#{cursor_flag} #{cursor_y}"}).out);
+      int shown = 0;
+      std::size_t y = 0;
+      cursor >> shown >> y;
+      return shown == 1 && y < rows.size() && !rows[y].empty() && rows[y].back() == ':';
+    });
+  }
+
+  // Sends tmux key names (C-d, Enter, x).
+  void keys(const std::vector<std::string>& names) {
+    std::vector<std::string> args = {"send-keys", "-t", "pty"};
+    args.insert(args.end(), names.begin(), names.end());
+    tmux(args);
+  }
+
+  // Types the text as the user would, then Enter. A NUL byte is typed as Ctrl+@,
+  // which is how a terminal sends one; long text goes in pieces.
+  void type(const std::string& text) {
+    std::string piece;
+    auto flush = [&] {
+      if (!piece.empty()) tmux({"send-keys", "-t", "pty", "-l", "--", piece});
+      piece.clear();
+    };
+    for (char ch : text) {
+      if (ch == '\0') {
+        flush();
+        keys({"C-@"});
+      } else {
+        piece += ch;
+        if (piece.size() >= 1000) flush();
+      }
+    }
+    flush();
+    keys({"Enter"});
+  }
+
+  // Types the answers of one dialogue, each when its prompt shows.
+  void dialogue(const std::vector<std::string>& answers) {
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+      ASSERT_TRUE(wait_for_prompt(static_cast<int>(k))) << headings[k] << "\n" << shown_;
+      type(answers[k]);
+    }
+  }
+
+  bool wait_for_choice() {
+    return wait_for([](const std::vector<std::string>& rows) {
+      return rows.size() > 2 && rows[2].starts_with(choice_prompt);
+    });
+  }
+
+  // The exit status of the program, once it has ended.
+  std::optional<int> status() {
+    const auto deadline = std::chrono::steady_clock::now() + wait_limit;
+    while (!fs::exists(dir_ / "status")) {
+      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::stoi(read_file(dir_ / "status"));
+  }
+
+  pid_t program_pid() {
+    const auto deadline = std::chrono::steady_clock::now() + wait_limit;
+    while (read_file(dir_ / "pid").empty()) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::stoi(read_file(dir_ / "pid"));
+  }
+
+  // The terminal as it was before the program: same mode, the normal screen, the
+  // cursor shown, the keypad in normal mode.
+  void expect_terminal_restored() {
+    const std::string before = read_file(dir_ / "stty.before");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(read_file(dir_ / "stty.after"), before);
+    ASSERT_TRUE(wait_for_text("povvesk ended")) << shown_;
+    EXPECT_EQ(tmux({"display", "-p", "-t", "pty",
+                    "alternate=#{alternate_on} cursor=#{cursor_flag} "
+                    "cursor-keys=#{keypad_cursor_flag} keypad=#{keypad_flag}"})
+                  .out,
+              "alternate=0 cursor=1 cursor-keys=0 keypad=0\n");
+  }
+
+  fs::path dir_;
+  std::string socket_;
+  bool started_ = false;
+  std::string shown_;
+};
+
+}  // namespace povvesk::pty

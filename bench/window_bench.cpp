@@ -3,7 +3,8 @@
 // shows nothing. The window must cost little more: the placement writes the blanks
 // of text row 3 for every candidate and polls the keyboard every 32 candidates.
 //
-//   build/bench/povvesk_window_bench --benchmark_min_time=1
+//   build/povvesk_window_bench --benchmark_repetitions=10 (and
+//       --benchmark_enable_random_interleaving=true on a busy machine)
 //
 // The window uses SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise
 // (SDL_VIDEODRIVER=x11 with DISPLAY set shows it on a desktop).
@@ -45,7 +46,21 @@ std::unique_ptr<display::backend> window() {
   return display::window_backend::open();
 }
 
-void dense_generation(benchmark::State& state, backend_maker make) {
+// Walks a buffer larger than the caches, as the rest of a pass does between two
+// generations (the dialogue, the redraw, the waits for the user).
+void chill_caches() {
+  static std::vector<char> other_work(32 << 20);
+  for (std::size_t k = 0; k < other_work.size(); k += 64) ++other_work[k];
+  benchmark::DoNotOptimize(other_work.data());
+}
+
+// One pass's generation as the program runs it: the screen was shown when the last
+// answer was typed, then it is cleared and the spheres are placed; the wait for the
+// key that follows shows the final frame, outside the generation. With `cold`, the
+// caches hold nothing of the generation when it starts, whichever the screen;
+// without, the scripted screen keeps them warm from the last generation while the
+// window's frame has pushed that out.
+void generation(benchmark::State& state, backend_maker make, bool cold) {
   std::vector<circle_type> table(MAX_CIRCLES + 1);
   c = table.data();
   std::unique_ptr<display::backend> b = make();
@@ -53,6 +68,7 @@ void dense_generation(benchmark::State& state, backend_maker make) {
     state.SkipWithError("no window could be opened");
     return;
   }
+  display::backend& shown = *b;
   display::use_backend(std::move(b));
   int driver = 0, mode = 0;
   registerbgidriver(&EGAVGA_driver);
@@ -69,13 +85,16 @@ void dense_generation(benchmark::State& state, backend_maker make) {
     zmax = 0;
     xmax = 639;
     ymax = 479;
-    cleardevice();
+    shown.present(*display::active_screen(), true);
+    if (cold) chill_caches();
     state.ResumeTiming();
 
+    cleardevice();
     generate_circles();
 
     state.PauseTiming();
     placed = num_circles;
+    shown.present(*display::active_screen(), true);
     state.ResumeTiming();
   }
   state.counters["spheres"] = placed;
@@ -83,8 +102,10 @@ void dense_generation(benchmark::State& state, backend_maker make) {
   c = nullptr;
 }
 
-BENCHMARK_CAPTURE(dense_generation, scripted, scripted)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(dense_generation, window, window)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(generation, scripted, scripted, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(generation, window, window, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(generation, scripted_warm, scripted, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(generation, window_warm, window, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace povvesk

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -35,16 +36,23 @@ using steady = std::chrono::steady_clock;
 
 constexpr int cols = screen_width / glyph_width;    // 80
 constexpr int rows = screen_height / glyph_height;  // 30
-// While drawing goes on, a refresh waits at least 1/60 s after the last one, and at
-// least 19 times as long as the last one took: showing the drawing never takes more
-// than a twentieth of the time, however slow the desktop is to take a frame. The
-// clock itself is read only every few calls: a call comes with every candidate.
+// While drawing goes on, a frame is shown 1/60 s after the first change since the
+// last one, and at least 19 times as long after the last as that one took to show:
+// showing the drawing never takes more than a twentieth of the time, however slow
+// the desktop is to take a frame. The clock is read only every so many calls, since
+// a call comes with every candidate.
 constexpr auto refresh_interval = std::chrono::microseconds(1000000 / 60);
 constexpr int refresh_share = 19;
-constexpr unsigned clock_every = 8;
+constexpr unsigned clock_every = 64;
 constexpr auto pump_interval = std::chrono::milliseconds(4);
 constexpr Uint32 wait_slice_ms = 100;  // how long a wait sleeps before looking at signals
-constexpr int not_stamped = -1;
+// What a cell's pixels are known to show: the written cell whose glyph was stamped
+// there, or this when they show the picture (or anything not stamped since).
+constexpr text_cell not_stamped{0, false};
+
+bool same_cell(const text_cell& a, const text_cell& b) {
+  return a.ch == b.ch && a.written == b.written;
+}
 
 // The code of a key that has no character: arrows, Home, function keys and so on,
 // read as 0 followed by this code. 0 for every other key.
@@ -94,6 +102,18 @@ char32_t next_utf8(const char* text, std::size_t& i) {
   return u;
 }
 
+// The eight pixels of each possible glyph row: the text colour where a bit is set
+// (the most significant bit leftmost), colour 0 elsewhere.
+const std::array<std::array<std::uint8_t, glyph_width>, 256> glyph_rows = [] {
+  std::array<std::array<std::uint8_t, glyph_width>, 256> rows_of{};
+  for (int bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < glyph_width; ++x) {
+      rows_of[bits][x] = (bits << x) & 0x80 ? text_colour : 0;
+    }
+  }
+  return rows_of;
+}();
+
 // The changed pixels, kept as one rectangle for each band of 16 rows: drawing spread
 // over the screen then costs an upload of about what changed, not of the whole frame.
 struct changed_bands {
@@ -114,6 +134,9 @@ struct changed_bands {
 }  // namespace
 
 struct window_backend::impl {
+  // First, so the check made for every character written is one short step away.
+  std::array<text_cell, cols * rows> stamped;  // what each cell's pixels show
+
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -122,11 +145,11 @@ struct window_backend::impl {
 
   std::array<Uint32, colour_count> colours{};  // the palette as texture pixels
   std::vector<Uint32> staging = std::vector<Uint32>(screen_width * screen_height);
-  std::array<int, cols * rows> stamped;  // the glyph each cell's pixels show, or not_stamped
-  changed_bands pending;                 // framebuffer pixels not yet in the texture
-  screen* scr = nullptr;                 // the screen being shown
-  bool needs_render = false;             // the window lost its picture (exposed, resized)
-  steady::time_point next_refresh{};     // the earliest time for a refresh while drawing
+  changed_bands pending;              // framebuffer pixels not yet in the texture
+  screen* scr = nullptr;              // the screen being shown
+  bool needs_render = false;          // the window lost its picture (exposed, resized)
+  steady::time_point next_refresh{};  // the earliest time for a refresh while drawing
+  bool frame_started = false;         // a change since the last refresh has set next_refresh
   steady::time_point last_pump{};
   unsigned calls_unseen = 0;  // present calls while drawing, counted between clock reads
 
@@ -156,13 +179,32 @@ struct window_backend::impl {
     s.dirty_cells = false;
   }
 
+  // A written cell that may not show its glyph yet: stamps it when it does not.
+  [[gnu::noinline]] void cell_changed(screen& s, int col, int row) {
+    const text_cell& cell = s.cell(col, row);
+    const text_cell shown = stamped[row * cols + col];
+    const area& d = s.dirty_pixels;
+    const bool drawn_over = !d.empty() && d.x0 < (col + 1) * glyph_width &&
+                            col * glyph_width < d.x1 && d.y0 < (row + 1) * glyph_height &&
+                            row * glyph_height < d.y1;
+    scr = &s;
+    if (!cell.written) {
+      // A cell emptied by scrolling turns blank where it showed a glyph; where it
+      // showed the picture, the picture stays.
+      if (shown.written && shown.ch != ' ' && !drawn_over) stamp(s, col, row, ' ');
+      return;
+    }
+    if (same_cell(cell, shown) && !drawn_over) return;
+    stamp(s, col, row, cell.ch);
+  }
+
   void stamp(screen& s, int col, int row, int glyph) {
     const std::uint8_t* bits = window_font[glyph];
     std::uint8_t* out = &s.pixels[(row * glyph_height) * screen_width + col * glyph_width];
     for (int y = 0; y < glyph_height; ++y, out += screen_width) {
-      for (int x = 0; x < glyph_width; ++x) out[x] = (bits[y] << x) & 0x80 ? text_colour : 0;
+      std::memcpy(out, glyph_rows[bits[y]].data(), glyph_width);
     }
-    stamped[row * cols + col] = glyph;
+    stamped[row * cols + col] = {static_cast<unsigned char>(glyph), true};
     pending.add(
         {col * glyph_width, row * glyph_height, (col + 1) * glyph_width, (row + 1) * glyph_height});
   }
@@ -215,6 +257,25 @@ struct window_backend::impl {
     const steady::time_point end = steady::now();
     next_refresh =
         end + std::max<steady::duration>(refresh_interval, (end - start) * refresh_share);
+    frame_started = false;
+  }
+
+  [[gnu::noinline]] void present(screen& s, bool urgent) {
+    take_changes(s);
+    if (!urgent) {
+      if (pending.empty() && !needs_render) return;
+      if (!frame_started) {
+        // The first change after a quiet spell shows a frame later, with what follows.
+        next_refresh = std::max(next_refresh, steady::now() + refresh_interval);
+        frame_started = true;
+        return;
+      }
+      if (++calls_unseen % clock_every != 0 || steady::now() < next_refresh) return;
+    }
+    refresh();
+    // Keep the window answering the desktop while a long drawing goes on; keys that
+    // come in wait in the queue for the next read.
+    if (!urgent) pump();
   }
 
   void handle(const SDL_Event& e);
@@ -404,34 +465,22 @@ int window_backend::text_rows() const {
 
 void window_backend::present(screen& s, bool urgent) {
   impl& p = *impl_;
-  p.take_changes(s);
-  if (!urgent) {
-    if (p.pending.empty() && !p.needs_render) return;
-    if (++p.calls_unseen % clock_every != 0 || steady::now() < p.next_refresh) return;
+  // The usual case, once for every candidate: nothing new was drawn, and a frame is
+  // not due (or the clock is not read on this call).
+  if (!urgent && s.dirty_pixels.empty() &&
+      ((p.pending.empty() && !p.needs_render) ||
+       (p.frame_started && ++p.calls_unseen % clock_every != 0))) {
+    return;
   }
-  p.refresh();
-  // Keep the window answering the desktop while a long drawing goes on; keys that
-  // come in wait in the queue for the next read.
-  if (!urgent) p.pump();
+  p.present(s, urgent);
 }
 
 void window_backend::cell_written(screen& s, int col, int row) {
-  impl& p = *impl_;
-  const text_cell& cell = s.cell(col, row);
-  const int shown = p.stamped[row * cols + col];
-  const area& d = s.dirty_pixels;
-  const bool drawn_over = !d.empty() && d.x0 < (col + 1) * glyph_width &&
-                          col * glyph_width < d.x1 && d.y0 < (row + 1) * glyph_height &&
-                          row * glyph_height < d.y1;
-  p.scr = &s;
-  if (!cell.written) {
-    // A cell emptied by scrolling turns blank where it showed a glyph; where it
-    // showed the picture, the picture stays.
-    if (shown != not_stamped && shown != ' ' && !drawn_over) p.stamp(s, col, row, ' ');
-    return;
-  }
-  if (shown == cell.ch && !drawn_over) return;
-  p.stamp(s, col, row, cell.ch);
+  const int i = row * cols + col;
+  // The usual case, millions of times in a placement: the cell shows this glyph
+  // already. Kept to a few loads, with the rest out of line.
+  if (same_cell(s.cells[i], impl_->stamped[i]) && s.dirty_pixels.empty()) return;
+  impl_->cell_changed(s, col, row);
 }
 
 int window_backend::read_key(bool wait) {

@@ -323,6 +323,33 @@ TEST_F(window_screen, AWrittenCellReplacesThePictureWhole) {
   EXPECT_EQ(wrong, 0);
 }
 
+TEST(window_open, FailsCleanlyWithoutADesktopAndCanBeTriedAgain) {
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("DISPLAY", ":65000", 1);  // no such X server
+  EXPECT_TRUE(window_backend::desktop_present());
+  EXPECT_EQ(window_backend::open(), nullptr);
+  use_offscreen_sdl();
+  std::unique_ptr<window_backend> w = window_backend::open();
+  ASSERT_NE(w, nullptr) << SDL_GetError();
+  EXPECT_EQ(w->shown().width, 640);
+}
+
+TEST(window_open, ADesktopIsADisplayThatIsSetAndNotEmpty) {
+  struct env_case {
+    const char* display;
+    const char* wayland;
+    bool desktop;
+  };
+  for (const env_case& k : {env_case{nullptr, nullptr, false}, env_case{"", "", false},
+                            env_case{":0", nullptr, true}, env_case{"", "wayland-0", true}}) {
+    SCOPED_TRACE(std::string("DISPLAY=") + (k.display ? k.display : "(unset)") +
+                 " WAYLAND_DISPLAY=" + (k.wayland ? k.wayland : "(unset)"));
+    k.display ? setenv("DISPLAY", k.display, 1) : unsetenv("DISPLAY");
+    k.wayland ? setenv("WAYLAND_DISPLAY", k.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(window_backend::desktop_present(), k.desktop);
+  }
+}
+
 // The whole program in the window: closing it ends the program with status 1 and
 // an empty file, in the dialogue and after it.
 class window_program : public testing::program_state {

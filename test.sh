@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup.sh
 setup_packages "${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev faketime tmux \
-  povray libpng-dev clang libclang-rt-14-dev
+  clang-format git xvfb xdotool x11-apps imagemagick povray libpng-dev clang libclang-rt-14-dev \
+  lintian dpkg-dev binutils file man-db groff-base
 setup_build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 

@@ -46,7 +46,9 @@ void menu(const char* const (&labels)[n], int current) {
 
 }  // namespace
 
-void movetoxy(int x, int y) { bios_set_cursor(0, y, x); }
+void movetoxy(int x, int y) {
+  bios_set_cursor(0, y, x);
+}
 
 void get_user_input() {
   char buf[buf_size] = "";

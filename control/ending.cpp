@@ -2,6 +2,8 @@
 
 namespace povvesk {
 
-void end_program(int status) { throw program_exit{status}; }
+void end_program(int status) {
+  throw program_exit{status};
+}
 
 }  // namespace povvesk

@@ -37,16 +37,6 @@ void write_and_close(const char* name) {
   }
 }
 
-// Draws every placed sphere as a disc filled by its radius, leaving N at num_circles.
-void redraw() {
-  for (N = 0; N < num_circles; ++N) {
-    const circle_type& s = c[N];
-    setfillstyle(1, static_cast<int>(s.r) % getmaxcolor() + 1);
-    fillellipse(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.r),
-                static_cast<int>(s.r));
-  }
-}
-
 // Runs passes until the user writes or quits; returns the exit status.
 int main_loop(const char* name) {
   init_graphics();
@@ -86,6 +76,15 @@ int main_loop(const char* name) {
 }
 
 }  // namespace
+
+void redraw() {
+  for (N = 0; N < num_circles; ++N) {
+    const circle_type& s = c[N];
+    setfillstyle(1, static_cast<int>(s.r) % getmaxcolor() + 1);
+    fillellipse(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.r),
+                static_cast<int>(s.r));
+  }
+}
 
 int sort_function(const void* a, const void* b) {
   const circle_type& p = *static_cast<const circle_type*>(a);

@@ -13,6 +13,10 @@ void init_graphics();
 // Reports a graphics start-up error, waits for a key and ends with status 1.
 [[noreturn]] void gerror(int errorcode);
 
+// Draws every placed sphere as a disc filled in a colour chosen by its radius; leaves
+// N at num_circles.
+void redraw();
+
 // The order of the finished packing: farthest first (z descending), then larger
 // radius first, then x and y ascending; the redraw then paints nearer discs over
 // farther ones. A total order on the records, so the file never depends on the sort.

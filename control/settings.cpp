@@ -18,8 +18,7 @@ double ymax;
 std::FILE* fpout = nullptr;
 
 const char* const tracers[2] = {"POV-Ray v2.0", "POV-Ray v1.0"};
-const char* const disttypes[3] = {"Even (Random) Distribution",
-                                  "Gaussian Distribution,  5 samples",
+const char* const disttypes[3] = {"Even (Random) Distribution", "Gaussian Distribution,  5 samples",
                                   "Gaussian Distribution, 10 Samples"};
 const char* const bounds[3] = {"centers constrained to rectangular region",
                                "objects constrained to rectangular region",

@@ -43,8 +43,11 @@ class backend {
   // Sounds the bell.
   virtual void bell() = 0;
   // A text cell was written; a backend that draws text into pixels does it here.
-  virtual void cell_written(screen& s, int col, int row) {
-    (void)s, (void)col, (void)row;
+  virtual void cell_written(screen& s, int col, int row) { (void)s, (void)col, (void)row; }
+  // Cells col0 .. col1 - 1 of one row were written, as by cell_written on each in turn
+  // (which is what this does unless a backend has something quicker).
+  virtual void cells_written(screen& s, int col0, int col1, int row) {
+    for (int col = col0; col < col1; ++col) cell_written(s, col, row);
   }
   // Gives the terminal or window back as it was.
   virtual void close() = 0;

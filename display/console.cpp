@@ -104,8 +104,32 @@ int write_text(const char* text, std::size_t length) {
     std::fflush(stdout);
     return static_cast<int>(length);
   }
-  for (std::size_t i = 0; i < length; ++i) put(*s, static_cast<unsigned char>(text[i]));
-  s->out->present(s->scr, false);
+  screen& scr = s->scr;
+  display::backend& out = *s->out;
+  for (std::size_t i = 0; i < length;) {
+    const auto ch = static_cast<unsigned char>(text[i]);
+    if (ch == '\n' || ch == '\r' || ch == '\a' || ch == '\b') {
+      put(*s, ch);
+      ++i;
+      continue;
+    }
+    // A run of ordinary characters up to the end of the cursor's row: the cells are
+    // written as write_cell writes each, and the backend hears of the run at once.
+    const int row = scr.cursor_row;
+    const int first = scr.cursor_col;
+    int col = first;
+    display::text_cell* cells = &scr.cells[static_cast<std::size_t>(row) * scr.cols];
+    for (; i < length && col < scr.cols; ++i, ++col) {
+      const auto run_ch = static_cast<unsigned char>(text[i]);
+      if (run_ch == '\n' || run_ch == '\r' || run_ch == '\a' || run_ch == '\b') break;
+      cells[col] = {run_ch, true};
+    }
+    scr.dirty_cells = true;
+    scr.cursor_col = col;
+    out.cells_written(scr, first, col, row);
+    if (col == scr.cols) line_feed(*s);
+  }
+  out.present(scr, false);
   return static_cast<int>(length);
 }
 
@@ -147,6 +171,8 @@ void bios_set_cursor(int page, int row, int column) {
 }
 
 int con_printf(const char* format, ...) {
+  // Text without conversions is its own output: no formatting pass for it.
+  if (!std::strchr(format, '%')) return write_text(format, std::strlen(format));
   char small[256];
   va_list args;
   va_start(args, format);

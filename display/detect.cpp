@@ -3,6 +3,9 @@
 
 #include "display/session.h"
 #include "display/terminal_backend.h"
+#ifdef POVVESK_WINDOW
+#include "display/window_backend.h"
+#endif
 
 namespace povvesk::display {
 
@@ -10,7 +13,12 @@ std::unique_ptr<backend> detect_backend() {
   // A backend chosen by the caller (tests, benchmarks) comes first.
   if (std::unique_ptr<backend> b = take_chosen_backend()) return b;
 
-  // A desktop window, when one can be opened, is tried here, before the terminal.
+#ifdef POVVESK_WINDOW
+  // On a desktop (DISPLAY or WAYLAND_DISPLAY set) the screen is a window, when one opens.
+  if (window_backend::desktop_present()) {
+    if (std::unique_ptr<backend> w = window_backend::open()) return w;
+  }
+#endif
 
   // The terminal, when the program both reads and writes one.
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return open_terminal_backend();

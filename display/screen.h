@@ -35,12 +35,12 @@ struct area {
 };
 
 struct screen {
-  std::vector<std::uint8_t> pixels;  // screen_width * screen_height, row by row
-  int cols = 0, rows = 0;            // the text window
-  std::vector<text_cell> cells;      // cols * rows, row by row
+  std::vector<std::uint8_t> pixels;    // screen_width * screen_height, row by row
+  int cols = 0, rows = 0;              // the text window
+  std::vector<text_cell> cells;        // cols * rows, row by row
   int cursor_col = 0, cursor_row = 0;  // counted from 0
 
-  area dirty_pixels;        // changed since the backend last took it
+  area dirty_pixels;         // changed since the backend last took it
   bool dirty_cells = false;  // some cell changed since then
 
   screen(int text_cols, int text_rows);

@@ -1,5 +1,5 @@
 // A backend for tests and benchmarks: keys and answer lines come from a script,
-// and nothing is shown; what the screen held at each wait for a key is kept.
+// and nothing is shown; what the screen held at each wait for input is kept.
 #pragma once
 
 #include <deque>
@@ -27,7 +27,8 @@ struct script {
   script& key_waiting(int code);
 
   int bells = 0;
-  std::vector<screen> key_waits;  // the screen at each wait for a key
+  std::vector<screen> key_waits;   // the screen at each wait for a key
+  std::vector<screen> line_waits;  // the screen at each wait for a line
   bool closed = false;
 };
 
@@ -41,6 +42,7 @@ class scripted_backend final : public backend {
   bool read_line(std::string& line, line_echo& echo) override;
   void bell() override { ++script_->bells; }
   void close() override { script_->closed = true; }
+  void cells_written(screen&, int, int, int) override {}
 
  private:
   std::shared_ptr<script> script_;

@@ -213,10 +213,12 @@ class terminal_backend final : public backend {
   void bell() override {
     if (curses_) beep();
   }
-  void cell_written(screen& s, int col, int row) override {
+  void cell_written(screen& s, int col, int row) override { cells_written(s, col, col + 1, row); }
+  void cells_written(screen& s, int col0, int col1, int row) override {
     (void)s;
-    if (col < cell_x0_) cell_x0_ = col;
-    if (col >= cell_x1_) cell_x1_ = col + 1;
+    if (col0 >= col1) return;
+    if (col0 < cell_x0_) cell_x0_ = col0;
+    if (col1 > cell_x1_) cell_x1_ = col1;
     if (row < cell_y0_) cell_y0_ = row;
     if (row >= cell_y1_) cell_y1_ = row + 1;
   }
@@ -244,6 +246,7 @@ class terminal_backend final : public backend {
   std::vector<int> x_edges_, y_edges_;  // pixel edges of the blocks
   int blocks_per_cell_ = 1;
   long long next_refresh_ = 0;
+  unsigned presents_unclocked_ = 0;
   bool full_ = true;        // everything is to be drawn again
   bool line_mode_ = false;  // reading a line: the cursor shows at the text cursor
   int pending_key_ = -1;    // the second code of a two-code key
@@ -271,6 +274,7 @@ bool terminal_backend::start() {
   // ncurses takes over some signals when it starts; the stop signals stay ours (the
   // session catches them), the rest are given back on close.
   constexpr std::array<int, 5> taken = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH};
+  constexpr std::size_t stop_signal_count = 3;  // the first three
   auto saved = std::make_shared<std::array<struct sigaction, taken.size()>>();
   for (std::size_t i = 0; i < taken.size(); ++i) sigaction(taken[i], nullptr, &(*saved)[i]);
   undo_.push_back([saved, taken] {
@@ -279,7 +283,7 @@ bool terminal_backend::start() {
 
   curses_ = newterm(nullptr, stdout, stdin);
   if (curses_ == nullptr) return false;
-  for (std::size_t i = 0; i < 3; ++i) sigaction(taken[i], &(*saved)[i], nullptr);
+  for (std::size_t i = 0; i < stop_signal_count; ++i) sigaction(taken[i], &(*saved)[i], nullptr);
   undo_.push_back([this] {
     keypad(stdscr, FALSE);
     curs_set(1);
@@ -473,6 +477,9 @@ void terminal_backend::present(screen& s, bool urgent) {
   shown_ = &s;
   if (closed_) return;
   if (!urgent) {
+    // The clock is read at every 16th call only: a generation presents after every
+    // candidate, far more often than the refresh interval.
+    if (++presents_unclocked_ % 16 != 0) return;
     const long long now = monotonic_ns();
     if (now < next_refresh_) return;
     next_refresh_ = now + refresh_interval_ns;

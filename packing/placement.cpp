@@ -6,9 +6,18 @@
 #include "display/graphics.h"
 #include "packing/radius.h"
 #include "packing/random.h"
+#include "packing/sphere_index.h"
 #include "packing/table.h"
 
 namespace povvesk {
+
+namespace {
+long candidates = 0;
+}
+
+long placement_candidates() {
+  return candidates;
+}
 
 void exit_if_kbhit() {
   if (!kbhit()) return;
@@ -19,7 +28,13 @@ void exit_if_kbhit() {
 
 void generate_circles() {
   randomize();
+  place_circles();
+}
+
+void place_circles() {
   c[MAX_CIRCLES] = {xmax / 2, ymax / 2, zmax / 2, min(xmax, ymax) * 0.5};
+  reset_sphere_index();
+  candidates = 0;
 
   for (N = 0; N < num_circles; ++N) {
     int bailout = 0;
@@ -31,19 +46,20 @@ void generate_circles() {
       z_pos = zmax > 0 ? DoDistribution() * zmax : 0.0;
       radius = new_radius(x_pos, y_pos, z_pos);
       ++bailout;
+      ++candidates;
       // The keyboard is polled after the 31st candidate and every 32nd after it.
       if ((bailout & 31) == 31) exit_if_kbhit();
       acceptable = min_radius <= radius && radius <= max_radius;
     } while (!acceptable && bailout < bailout_max);
 
     if (!acceptable) {
-      con_printf("\nERROR! couldn't place circle #%d after %d tries... giving up.\n", N,
-                 bailout);
+      con_printf("\nERROR! couldn't place circle #%d after %d tries... giving up.\n", N, bailout);
       num_circles = N;
       return;
     }
     circle(static_cast<int>(x_pos), static_cast<int>(y_pos), static_cast<int>(radius));
     c[N] = {x_pos, y_pos, z_pos, radius};
+    add_to_sphere_index(N);
     gotoxy(1, 1);
     con_printf("%4d Units\r", N);
   }

@@ -10,6 +10,12 @@ namespace povvesk {
 // success it gives up, says so, and lowers num_circles to the number placed.
 // A key pressed during a sphere that needs 31 or more candidates ends the program.
 void generate_circles();
+// The same generation without the reseeding, on the generator's current state; tests
+// and benchmarks seed it themselves so that a packing can be repeated.
+void place_circles();
+
+// The candidates drawn by the last generation, for benchmarks.
+long placement_candidates();
 
 // Ends the program with status 1 when a key is waiting (the key is taken); returns
 // otherwise.

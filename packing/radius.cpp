@@ -4,6 +4,7 @@
 
 #include "control/settings.h"
 #include "display/console.h"
+#include "packing/sphere_index.h"
 #include "packing/table.h"
 
 namespace povvesk {
@@ -32,19 +33,15 @@ std::optional<double> wall_radius(double x, double y, double z) {
   return radius;
 }
 
-}  // namespace
-
-double new_radius(double x, double y, double z) {
-  const std::optional<double> walls = wall_radius(x, y, z);
-  if (!walls) return 0.0;
-  double radius = *walls;
-  if (N == 0) return radius;  // the first sphere touches nothing and need not
-
-  // Every test of a placed sphere blanks the start of text row 3 and returns the
-  // cursor to column 1; the screen after one such write is the same as after many.
+// Every test of a placed sphere blanks the start of text row 3 and returns the
+// cursor to column 1; the screen after one such write is the same as after many.
+void blank_row_3() {
   gotoxy(1, 3);
   con_printf("       \r");
+}
 
+// Measures the placed spheres in slot order, from the radius the walls leave.
+double scan_placed(double x, double y, double z, double radius) {
   int touched = 0;
   for (int i = 0; i < N; ++i) {
     const double dist_circle = distance(x, y, z, i);
@@ -55,6 +52,27 @@ double new_radius(double x, double y, double z) {
     if (radius < min_radius) return radius;
   }
   return touched ? radius : 0.0;
+}
+
+}  // namespace
+
+double new_radius(double x, double y, double z) {
+  const std::optional<double> walls = wall_radius(x, y, z);
+  if (!walls) return 0.0;
+  if (N == 0) return *walls;  // the first sphere touches nothing and need not
+  blank_row_3();
+  // Walls closer than min_radius fail the candidate whatever the spheres are.
+  if (*walls < min_radius) return *walls;
+  if (sphere_index_holds(N)) return indexed_radius(x, y, z, *walls);
+  return scan_placed(x, y, z, *walls);
+}
+
+double new_radius_scan(double x, double y, double z) {
+  const std::optional<double> walls = wall_radius(x, y, z);
+  if (!walls) return 0.0;
+  if (N == 0) return *walls;
+  blank_row_3();
+  return scan_placed(x, y, z, *walls);
 }
 
 }  // namespace povvesk

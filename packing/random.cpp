@@ -10,16 +10,22 @@ namespace {
 std::uint32_t state = 1;
 }
 
-void srand(std::uint16_t seed) { state = seed; }
+void srand(std::uint16_t seed) {
+  state = seed;
+}
 
 int rand() {
   state = state * 22695477u + 1u;
   return static_cast<int>((state >> 16) & 32767u);
 }
 
-void randomize() { srand(static_cast<std::uint16_t>(std::time(nullptr))); }
+void randomize() {
+  srand(static_cast<std::uint16_t>(std::time(nullptr)));
+}
 
-double EvenDistribution() { return rand() / 32767.0; }
+double EvenDistribution() {
+  return rand() / 32767.0;
+}
 
 double GaussDistribution(int n) {
   double r = 0.0;

@@ -2,6 +2,7 @@
 // candidate centre is measured with.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace povvesk {
@@ -19,10 +20,23 @@ inline constexpr int MAX_CIRCLES = 5000;
 // smaller of its width and height). Allocated once by the program's entry.
 extern circle_type* c;
 
-// Distance from the point to the surface of the sphere in slot i: positive outside
-// it, 0 on it, negative inside (-r at its centre). It is the largest radius a
-// sphere at the point may have without overlapping that one.
-double distance(double x, double y, double z, int i);
+// Distance from the point to the surface of the sphere s: positive outside it, 0 on
+// it, negative inside (-r at its centre). It is the largest radius a sphere at the
+// point may have without overlapping that one. Inline, since the radius rule
+// measures many spheres for every candidate.
+inline double distance(double x, double y, double z, const circle_type& s) {
+  const double xdist = x - s.x;
+  const double ydist = y - s.y;
+  const double zdist = z - s.z;
+  const double distancesq = xdist * xdist + ydist * ydist + zdist * zdist;
+  return std::sqrt(distancesq) - s.r;
+}
+
+// The same for the sphere in slot i of the table (a copy of a slot measures as the
+// slot does, to the bit).
+inline double distance(double x, double y, double z, int i) {
+  return distance(x, y, z, c[i]);
+}
 
 // The smaller and the larger of two values; value2 when they are equal.
 double min(double value1, double value2);

@@ -17,7 +17,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -125,14 +124,14 @@ std::string quoted(const std::string& s) {
 // One step of a run: an answer line typed at its prompt, or a key at a wait.
 struct step {
   enum { line, key } what;
-  std::string text;  // the answer, or the key's tmux name
+  std::string text;  // the answer
   int code = 0;      // the key's code
 };
 step answer(std::string text) {
   return {step::line, std::move(text), 0};
 }
 step key(char ch) {
-  return {step::key, std::string(1, ch), ch};
+  return {step::key, "", ch};
 }
 
 // The headings the dialogue writes before each of its eight prompts.
@@ -179,14 +178,15 @@ class EndToEnd : public ::testing::Test {
     conf.close();
     // The program keeps the shell's process id, so the test can signal it.
     std::ofstream program(dir_ / "program.sh");
-    program << "echo $$ > pid\nexec env LC_ALL=C.UTF-8 LD_PRELOAD=" << quoted(faketime_library)
-            << " FAKETIME=" << quoted(frozen_time) << " FAKETIME_DONT_FAKE_MONOTONIC=1 "
-            << quoted(binary);
+    // Without a desktop in sight, so the program takes the terminal even on one.
+    program << "echo $$ > pid\nexec env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LD_PRELOAD="
+            << quoted(faketime_library) << " FAKETIME=" << quoted(frozen_time)
+            << " FAKETIME_DONT_FAKE_MONOTONIC=1 " << quoted(binary);
     for (const std::string& a : args) program << " " << quoted(a);
     program << "\n";
     program.close();
     std::ofstream script(dir_ / "run.sh");
-    script << "trap : INT\n"
+    script << "trap : INT HUP\n"
            << "ulimit -c 0\n"
            << "cd " << quoted(dir_.string()) << "\n"
            << "stty -g > stty.before\n"
@@ -195,7 +195,9 @@ class EndToEnd : public ::testing::Test {
            << "stty -g > stty.after\n"
            << "mv status.tmp status\n"
            << "echo povvesk ended\n"
-           << "sleep 60\n";
+           // Held for a look until the terminal goes away (a minute at most).
+           << "i=0; while [ $i -lt 300 ] && stty -g > /dev/null 2>&1; do sleep 0.2; "
+              "i=$((i + 1)); done\n";
     script.close();
     const run_result r =
         tmux({"-f", (dir_ / "tmux.conf").string(), "new-session", "-d", "-s", "e2e", "-x", "80",
@@ -256,11 +258,12 @@ class EndToEnd : public ::testing::Test {
     tmux({"send-keys", "-t", "e2e", "Enter"});
   }
 
-  // Types the eight answers of one dialogue, each when its prompt shows.
-  void dialogue(const std::vector<std::string>& answers) {
-    for (std::size_t k = 0; k < answers.size(); ++k) {
+  // Types the answers of one dialogue from prompt `first` on, each when its prompt
+  // shows.
+  void dialogue(const std::vector<std::string>& answers, std::size_t first = 0) {
+    for (std::size_t k = first; k < first + answers.size(); ++k) {
       ASSERT_TRUE(wait_for_prompt(static_cast<int>(k))) << headings[k] << "\n" << shown_;
-      type(answers[k]);
+      type(answers[k - first]);
     }
   }
 
@@ -335,10 +338,11 @@ std::vector<step> answers_then(const std::vector<std::string>& answers, std::vec
 // foreground, 40-47, 100-107 for the background).
 std::set<int> colours_in(const std::string& capture) {
   std::set<int> colours;
-  static const std::regex sgr("\x1b\\[([0-9;]*)m");
-  for (auto it = std::sregex_iterator(capture.begin(), capture.end(), sgr);
-       it != std::sregex_iterator(); ++it) {
-    std::istringstream params((*it)[1].str());
+  for (std::size_t at = capture.find("\x1b["); at != std::string::npos;
+       at = capture.find("\x1b[", at + 1)) {
+    const std::size_t end = capture.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || capture[end] != 'm') continue;
+    std::istringstream params(capture.substr(at + 2, end - at - 2));
     for (std::string p; std::getline(params, p, ';');) {
       if (!p.empty()) colours.insert(std::stoi(p));
     }
@@ -386,11 +390,15 @@ TEST_F(EndToEnd, RedoAfterAGiveUpOffersTheCountPlaced) {
   start();
   dialogue(answers);
   ASSERT_TRUE(wait_for_choice()) << shown_;
-  std::smatch found;
-  ASSERT_TRUE(std::regex_search(shown_, found,
-                                std::regex("couldn't place circle #([0-9]+) after 12000 tries")))
+  const std::string give_up = "ERROR! couldn't place circle #";
+  const std::size_t at = shown_.find(give_up);
+  ASSERT_NE(at, std::string::npos) << shown_;
+  const std::size_t digits = at + give_up.size();
+  const std::string placed =
+      shown_.substr(digits, shown_.find_first_not_of("0123456789", digits) - digits);
+  ASSERT_FALSE(placed.empty()) << shown_;
+  EXPECT_NE(shown_.find(give_up + placed + " after 12000 tries... giving up."), std::string::npos)
       << shown_;
-  const std::string placed = found[1];
 
   tmux({"send-keys", "-t", "e2e", "r"});
   const std::vector<std::string> keep(8, "");
@@ -416,6 +424,33 @@ TEST_F(EndToEnd, RedoAfterAGiveUpOffersTheCountPlaced) {
   const std::string expected = expected_file(steps);
   EXPECT_NE(expected.find(placed), std::string::npos);
   EXPECT_EQ(read_file(out()), expected);
+}
+
+TEST_F(EndToEnd, TwoCodeKeysEscapeAndResizesAreTakenRight) {
+  const std::vector<std::string> keep(8, "");
+  start();
+  ASSERT_TRUE(wait_for_prompt(0)) << shown_;
+  // A resize is no key: the answer line goes on, and the text stays where it was.
+  tmux({"resize-window", "-t", "e2e", "-x", "100", "-y", "30"});
+  ASSERT_TRUE(wait_for([](const std::vector<std::string>& rows) { return rows.size() == 30; }));
+  EXPECT_EQ(lines_of(shown_)[9], "Choice [1] :");
+  type("");
+  tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "24"});
+  dialogue({keep.begin() + 1, keep.end()}, 1);
+  // Up gives 0, then 72: the 0 runs another pass. Its 72 must not wait for the
+  // placement's poll, which would end the program.
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  tmux({"send-keys", "-t", "e2e", "Up"});
+  dialogue(keep);
+  // Escape alone is a key too.
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  tmux({"send-keys", "-t", "e2e", "Escape"});
+  dialogue(keep);
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  tmux({"send-keys", "-t", "e2e", "q"});
+  ASSERT_EQ(status(), 0);
+  expect_terminal_restored();
+  EXPECT_EQ(read_file(out()), "");
 }
 
 // Ends that leave the include file empty: the status, and what the screen shows.
@@ -490,7 +525,10 @@ TEST_P(SignalEnd, RestoresTheTerminal) {
     ASSERT_GT(pid, 0);
     kill(pid, e.sig);
   }
-  ASSERT_EQ(status(), 128 + e.sig);
+  // A sanitizer's own handler takes the crash over once the terminal is restored,
+  // reports it and exits with 1.
+  const bool reported = POVVESK_SANITIZED && e.sig == SIGSEGV;
+  ASSERT_EQ(status(), reported ? 1 : 128 + e.sig);
   expect_terminal_restored();
   EXPECT_EQ(read_file(out()), "");
 }
@@ -502,6 +540,20 @@ INSTANTIATE_TEST_SUITE_P(Terminal, SignalEnd,
                                            // A crash: restored by the fatal-signal handler.
                                            signal_end{"Segfault", SIGSEGV}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(EndToEnd, AHungUpTerminalEndsTheProgram) {
+  start();
+  dialogue({"1", "1"});
+  ASSERT_TRUE(wait_for_prompt(2)) << shown_;
+  // Closing the pane hangs the terminal up under the program, as a dropped ssh
+  // connection does; the program must not wait on for input that can't come.
+  // The end of input (status 1) or the hangup signal (129) is seen first, whichever
+  // comes first.
+  tmux({"kill-pane", "-t", "e2e"});
+  const std::optional<int> ended = status();
+  ASSERT_TRUE(ended == 1 || ended == 128 + SIGHUP) << ended.value_or(-1);
+  EXPECT_EQ(read_file(out()), "");
+}
 
 TEST_F(EndToEnd, FullDiskIsReportedAfterTheTerminalIsBack) {
   start({"/dev/full"});
@@ -562,9 +614,10 @@ TEST(Program, WithoutATerminalGraphicsStartFails) {
   char pattern[] = "/tmp/povvesk-cli-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path dir = pattern;
-  // Standard input and output are not terminals: no screen can be detected, and
-  // the wait for a key ends at once since no key can come.
-  const run_result r = run({binary, "scene.inc"}, {}, "/dev/null", dir.string());
+  // No desktop, and standard input and output are not terminals: no screen can be
+  // detected, and the wait for a key ends at once since no key can come.
+  const run_result r =
+      run({binary, "scene.inc"}, {"DISPLAY=", "WAYLAND_DISPLAY="}, "/dev/null", dir.string());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.");
   EXPECT_EQ(r.out, "");

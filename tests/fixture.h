@@ -8,6 +8,7 @@
 
 #include "control/settings.h"
 #include "display/graphics.h"
+#include "packing/sphere_index.h"
 #include "packing/table.h"
 
 namespace povvesk::testing {
@@ -26,9 +27,16 @@ class program_state : public ::testing::Test {
     closegraph();
     c = nullptr;
   }
-  // Puts spheres into slots 0 to n - 1 and sets N to their count.
+  // Puts spheres into slots 0 to n - 1, lists them in the sphere index as a
+  // generation would (bounding record first, for the current settings) and sets N to
+  // their count.
   void place(const std::vector<circle_type>& spheres) {
-    for (std::size_t i = 0; i < spheres.size(); ++i) c[i] = spheres[i];
+    c[MAX_CIRCLES] = {xmax / 2, ymax / 2, zmax / 2, min(xmax, ymax) * 0.5};
+    reset_sphere_index();
+    for (std::size_t i = 0; i < spheres.size(); ++i) {
+      c[i] = spheres[i];
+      add_to_sphere_index(static_cast<int>(i));
+    }
     N = static_cast<std::int16_t>(spheres.size());
   }
 

@@ -125,7 +125,8 @@ TEST_F(RadiusRule, RejectsWhatTouchesNothing) {
 
 TEST_F(RadiusRule, InsideAPlacedSphereGivesItsNegativeDistance) {
   place({{100, 100, 0, 10}, {103, 100, 0, 1}});
-  EXPECT_EQ(new_radius(104, 100, 0), -6);  // the scan stops at slot 0
+  EXPECT_EQ(new_radius_scan(104, 100, 0), -6);     // the scan stops at slot 0
+  EXPECT_LT(new_radius(104, 100, 0), min_radius);  // the index: some value that fails
 }
 
 TEST_F(RadiusRule, EqualToTheRunningRadiusCountsAsTouching) {

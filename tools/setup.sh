@@ -29,7 +29,7 @@ setup_packages() {
 }
 
 # What building the program needs.
-build_packages=(cmake g++ make pkg-config libncurses-dev)
+build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev unifont)
 
 setup_build() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >build.log 2>&1 || { cat build.log >&2; return 1; }

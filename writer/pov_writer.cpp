@@ -15,9 +15,15 @@ const char* const endComm[2] = {"", ""};
 
 namespace {
 
-bool dialect_2_0() { return raytracer_kind == 1; }
-const char* beg() { return begComm[raytracer_kind - 1]; }
-const char* end() { return endComm[raytracer_kind - 1]; }
+bool dialect_2_0() {
+  return raytracer_kind == 1;
+}
+const char* beg() {
+  return begComm[raytracer_kind - 1];
+}
+const char* end() {
+  return endComm[raytracer_kind - 1];
+}
 
 // Formatted output to the include file; a failed write ends the writing at once.
 __attribute__((format(printf, 1, 2))) void out(const char* format, ...) {

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what the benchmarks need, builds povvesk and runs the placement benchmarks
+# (fixed seeds, scripted screen), then whole dense generations on a terminal (tmux)
+# against the scripted screen. Arguments go to the benchmark binary, for example
+#   ./bench.sh --benchmark_filter=a_dense_flat
+# Without arguments every benchmark runs five times and the mean, median and spread
+# are shown.
+set -euo pipefail
+cd "$(dirname "$0")"
+. tools/setup.sh
+setup_packages "${build_packages[@]}" libbenchmark-dev tmux
+setup_build -DPOVVESK_BENCH=ON
+if [ $# -eq 0 ]; then
+  set -- --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+fi
+build/povvesk_bench "$@"
+
+# The dense flat generation with its drawing, on the terminal backend in a tmux pane
+# and on the scripted backend, alternately, 25 generations a run.
+work=$(mktemp -d)
+sock="povvesk-bench-$$"
+trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+echo
+echo "Whole generations of a_dense_flat with drawing (milliseconds):"
+for run in 1 2 3; do
+  tmux -L "$sock" new-session -d -x 80 -y 25 -s b \
+    "build/povvesk_screen_bench $work/terminal.$run 25; touch $work/done.$run; sleep 30"
+  for _ in $(seq 600); do
+    [ -e "$work/done.$run" ] && break
+    sleep 0.1
+  done
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  build/povvesk_screen_bench --scripted "$work/scripted.$run" 25
+  cat "$work/terminal.$run" "$work/scripted.$run" | sed 's/^detected/terminal/'
+done

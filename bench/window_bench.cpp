@@ -1,0 +1,92 @@
+// A dense generation (5000 spheres, radii 0.01 to 75, centres bounded, flat region)
+// drawn in the window, against the same generation on the scripted screen, which
+// shows nothing. The window must cost little more: the placement writes the blanks
+// of text row 3 for every candidate and polls the keyboard every 32 candidates.
+//
+//   build/bench/povvesk_window_bench --benchmark_min_time=1
+//
+// The window uses SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise
+// (SDL_VIDEODRIVER=x11 with DISPLAY set shows it on a desktop).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "control/settings.h"
+#include "display/console.h"
+#include "display/graphics.h"
+#include "display/scripted_backend.h"
+#include "display/window_backend.h"
+#include "packing/placement.h"
+#include "packing/table.h"
+
+// The clock stands still here, so every generation draws the same candidates.
+extern "C" std::time_t time(std::time_t* t) noexcept {
+  constexpr std::time_t frozen = 1797735600;  // 2026-12-20 03:00:00 UTC
+  if (t) *t = frozen;
+  return frozen;
+}
+
+namespace povvesk {
+namespace {
+
+using backend_maker = std::unique_ptr<display::backend> (*)();
+
+std::unique_ptr<display::backend> scripted() {
+  return std::make_unique<display::scripted_backend>(std::make_shared<display::script>(), 80, 30);
+}
+
+std::unique_ptr<display::backend> window() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  return display::window_backend::open();
+}
+
+void dense_generation(benchmark::State& state, backend_maker make) {
+  std::vector<circle_type> table(MAX_CIRCLES + 1);
+  c = table.data();
+  std::unique_ptr<display::backend> b = make();
+  if (!b) {
+    state.SkipWithError("no window could be opened");
+    return;
+  }
+  display::use_backend(std::move(b));
+  int driver = 0, mode = 0;
+  registerbgidriver(&EGAVGA_driver);
+  initgraph(&driver, &mode, "");
+
+  int placed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    reset_settings();
+    num_circles = 5000;
+    min_radius = 0.01;
+    max_radius = 75;
+    constrain = 1;
+    zmax = 0;
+    xmax = 639;
+    ymax = 479;
+    cleardevice();
+    state.ResumeTiming();
+
+    generate_circles();
+
+    state.PauseTiming();
+    placed = num_circles;
+    state.ResumeTiming();
+  }
+  state.counters["spheres"] = placed;
+  closegraph();
+  c = nullptr;
+}
+
+BENCHMARK_CAPTURE(dense_generation, scripted, scripted)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(dense_generation, window, window)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace povvesk
+
+BENCHMARK_MAIN();

@@ -1,0 +1,66 @@
+// Writes the sample include file that the package installs: the program itself,
+// run in this process on the scripted screen, answering the dialogue with a small
+// packing and pressing W. The clock is fixed, so the generator's seed and with it
+// every byte of the file are the same on every build.
+//
+//   povvesk_sample OUTFILE
+//
+// The answers and the clock are printed by --answers and --clock, so the package
+// test can type the same answers into the installed program under the same clock
+// and expect the same file.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "control/program.h"
+#include "control/settings.h"
+#include "display/backend.h"
+#include "display/scripted_backend.h"
+
+namespace {
+
+// 2026-01-01 00:00:00 UTC.
+constexpr std::time_t fixed_clock = 1767225600;
+
+// Dialect 2.0, centres in the rectangle, depth 150, 3 textures, 40 spheres with
+// radii 4 to 60, even distribution.
+constexpr const char* answers[] = {"1", "1", "150", "3", "40", "4", "60", "1"};
+
+}  // namespace
+
+// The generator seeds itself from the calendar clock. This definition takes the
+// place of the C library's for this program alone, so the seed is fixed_clock's.
+extern "C" std::time_t time(std::time_t* t) noexcept {
+  if (t != nullptr) *t = fixed_clock;
+  return fixed_clock;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--answers") == 0) {
+    for (const char* a : answers) std::printf("%s\n", a);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--clock") == 0) {
+    std::printf("%lld\n", static_cast<long long>(fixed_clock));
+    return 0;
+  }
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: povvesk_sample OUTFILE | --answers | --clock\n");
+    return 2;
+  }
+  auto keys = std::make_shared<povvesk::display::script>();
+  for (const char* a : answers) keys->answer(a);
+  keys->key('W');
+  povvesk::display::use_backend(std::make_unique<povvesk::display::scripted_backend>(keys));
+  povvesk::reset_settings();
+  char* program_argv[] = {argv[0], argv[1], nullptr};
+  const int status = povvesk::program_main(2, program_argv);
+  if (status != 0 || !keys->events.empty()) {
+    std::fprintf(stderr, "povvesk_sample: the program ended with status %d and %zu events left\n",
+                 status, keys->events.size());
+    return 1;
+  }
+  return 0;
+}

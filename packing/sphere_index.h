@@ -1,0 +1,66 @@
+// An index over the placed spheres, so that the radius rule need not measure every
+// one of them for every candidate centre.
+//
+// The region is cut into cubic cells of side s, a power of two. Each sphere is
+// listed (a copy of its record) in every cell that its bounding box reaches, as far
+// as those cells lie in the domain where centres can fall: the region's box, and for
+// the spherical bounds the box around the spherical region. A query measures the
+// candidate's own cell and then rings of cells around it, nearest first. The nearest
+// point of a sphere to the candidate lies on the segment from the candidate to the
+// sphere's centre, so inside the domain and inside a cell that lists the sphere: once
+// the rings searched reach farther from the candidate than the nearest surface found
+// (less a margin far above the rounding of `distance`), no sphere left out can be
+// nearer. The answer is the minimum of `distance` over the spheres measured, the very
+// double the slot-order scan finds. When a ring would hold more cells than there are
+// spheres (a sparse packing), the query measures every placed sphere instead.
+//
+// Memory is bounded whatever the settings: at most 2^16 cells (a deep region folds its
+// layers of cells onto fewer, layer number modulo a power of two; a folded cell lists
+// spheres from several depths, which costs measurements and never a wrong answer),
+// and at most 4 MiB of listings: a generation that would list more doubles the cell
+// size and lists its spheres again. A region deeper than 2^50 cells is not indexed,
+// and the radius rule scans.
+#pragma once
+
+#include <cstddef>
+
+namespace povvesk {
+
+// Empties the index and lays its cells over the region of the current settings
+// (xmax, ymax, zmax, constrain, max_radius and the bounding record). Called at the
+// start of every generation, after the bounding record is written.
+void reset_sphere_index();
+
+// Lists the sphere in slot i of the table, the next slot after those listed.
+void add_to_sphere_index(int i);
+
+// True when the index lists exactly slots 0 to n - 1 of the current table c.
+bool sphere_index_holds(int n);
+
+// The radius rule's answer for a candidate centre once the walls have left `walls`
+// (at least min_radius) and the index holds the N placed spheres: the smallest
+// `distance` to a placed sphere when it is at most `walls` and at least min_radius;
+// a value below min_radius when some placed sphere is nearer than min_radius; 0.0
+// when no placed sphere is within `walls`.
+double indexed_radius(double x, double y, double z, double walls);
+
+// What the index holds, for benchmarks and tests.
+struct sphere_index_stats {
+  double cell_size;
+  std::size_t cells;    // cells laid out
+  std::size_t entries;  // sphere listings
+  std::size_t bytes;    // memory held (capacity of its arrays)
+  int rebuilds;         // times the cell size was doubled in this generation
+  bool indexed;         // false when the region is too deep to index
+};
+sphere_index_stats sphere_index_statistics();
+
+// Turns the index on or off from the next reset on (on at start). Off, the radius
+// rule scans every placed sphere, as the benchmarks' reference does.
+void enable_sphere_index(bool on);
+
+// Sets the cell size of the next reset (a power of two; 0 restores the automatic
+// choice). For tuning and for tests of the fold and the rebuild.
+void set_sphere_index_cell_size(double s);
+
+}  // namespace povvesk

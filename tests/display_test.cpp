@@ -1,0 +1,181 @@
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include "display/backend.h"
+#include "display/console.h"
+#include "display/graphics.h"
+#include "display/scripted_backend.h"
+
+namespace povvesk {
+namespace {
+
+using display::active_screen;
+using display::script;
+
+class Display : public ::testing::Test {
+ protected:
+  void SetUp() override { open(); }
+  void TearDown() override { closegraph(); }
+  void open(int cols = 80, int rows = 25) {
+    closegraph();
+    display::use_backend(std::make_unique<display::scripted_backend>(keys_, cols, rows));
+    int driver = 0, mode = 0;
+    registerbgidriver(&EGAVGA_driver);
+    initgraph(&driver, &mode, "");
+    ASSERT_EQ(graphresult(), 0);
+    ASSERT_NE(active_screen(), nullptr);
+  }
+  display::screen& scr() { return *active_screen(); }
+  std::string row(int r) { return scr().row_text(r - 1); }  // rows counted from 1
+  int pixel(int x, int y) { return scr().pixel(x, y); }
+
+  std::shared_ptr<script> keys_ = std::make_shared<script>();
+};
+
+TEST_F(Display, ScreenSizeAndColours) {
+  EXPECT_EQ(getmaxx(), 639);
+  EXPECT_EQ(getmaxy(), 479);
+  EXPECT_EQ(getmaxcolor(), 15);
+}
+
+TEST_F(Display, GotoxyOutsideTheWindowKeepsTheCursor) {
+  gotoxy(5, 3);
+  for (auto [x, y] : {std::pair{0, 1}, {1, 0}, {81, 1}, {1, 26}}) gotoxy(x, y);
+  con_puts("x");
+  EXPECT_EQ(row(3).substr(0, 6), "    x ");
+  gotoxy(80, 25);
+  EXPECT_EQ(scr().cursor_col, 79);
+  EXPECT_EQ(scr().cursor_row, 24);
+}
+
+TEST_F(Display, ControlCharactersOfOutput) {
+  gotoxy(1, 1);
+  con_printf("%4d Units\r", 12);
+  con_printf("ab");
+  EXPECT_EQ(row(1).substr(0, 10), "ab12 Units");  // the tail of the longer text stays
+  con_printf("\nnext\n");
+  EXPECT_EQ(row(2).substr(0, 5), "next ");
+  EXPECT_EQ(scr().cursor_col, 0);
+  EXPECT_EQ(scr().cursor_row, 2);
+  EXPECT_EQ(row(1).substr(0, 10), "ab12 Units");  // a line feed clears nothing
+  con_printf("\a\a");
+  EXPECT_EQ(keys_->bells, 2);
+}
+
+TEST_F(Display, TextWrapsAndScrollsAtTheBottom) {
+  gotoxy(79, 25);
+  con_puts("abc");
+  EXPECT_EQ(row(24).substr(78, 2), "ab");
+  EXPECT_EQ(row(25).substr(0, 2), "c ");
+}
+
+TEST_F(Display, ClearingKeepsTheCursor) {
+  gotoxy(10, 4);
+  con_puts("hello");
+  circle(100, 100, 10);
+  cleardevice();
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), std::string(80, ' '));
+  EXPECT_EQ(pixel(110, 100), 0);
+  con_puts("x");
+  EXPECT_EQ(row(4)[14], 'x');
+}
+
+TEST_F(Display, CircleOutlineIsClippedAtTheEdges) {
+  circle(100, 100, 10);
+  for (auto [x, y] : {std::pair{110, 100}, {90, 100}, {100, 110}, {100, 90}}) {
+    EXPECT_EQ(pixel(x, y), 15) << x << "," << y;
+  }
+  EXPECT_EQ(pixel(100, 100), 0);
+  circle(0, 0, 20);  // mostly off screen
+  circle(639, 479, 75);
+  EXPECT_EQ(pixel(20, 0), 15);
+  EXPECT_EQ(pixel(639, 404), 15);
+  circle(300, 300, 0);
+  EXPECT_EQ(pixel(300, 300), 15);
+}
+
+TEST_F(Display, FilledDiscHasItsColourInsideAndTheOutlineAround) {
+  setfillstyle(1, 4);
+  fillellipse(200, 200, 20, 20);
+  EXPECT_EQ(pixel(200, 200), 4);
+  EXPECT_EQ(pixel(210, 205), 4);
+  EXPECT_EQ(pixel(220, 200), 15);
+  EXPECT_EQ(pixel(200, 180), 15);
+  EXPECT_EQ(pixel(222, 200), 0);
+  EXPECT_EQ(pixel(215, 215), 0);  // outside the disc, inside its box
+  setfillstyle(1, 2);
+  fillellipse(630, 5, 30, 30);  // clipped, no fault
+  EXPECT_EQ(pixel(639, 5), 2);
+}
+
+TEST_F(Display, FrameAlongTheEdges) {
+  rectangle(0, 0, getmaxx(), getmaxy());
+  for (auto [x, y] : {std::pair{0, 0},
+                      {639, 0},
+                      {0, 479},
+                      {639, 479},
+                      {320, 0},
+                      {0, 240},
+                      {639, 240},
+                      {320, 479}}) {
+    EXPECT_EQ(pixel(x, y), 15) << x << "," << y;
+  }
+  EXPECT_EQ(pixel(1, 1), 0);
+}
+
+TEST_F(Display, WaitingKeyStaysUntilTaken) {
+  keys_->key_waiting('x').key('y');
+  EXPECT_NE(kbhit(), 0);
+  EXPECT_NE(kbhit(), 0);
+  EXPECT_EQ(getch(), 'x');
+  EXPECT_EQ(kbhit(), 0);  // 'y' comes only to a wait
+  EXPECT_EQ(getch(), 'y');
+  EXPECT_EQ(getch(), key_end);  // nothing more can come
+}
+
+TEST_F(Display, LineInputEchoesAndKeepsAtMostTheBuffer) {
+  keys_->answer("42").answer(std::string(300, '7'));
+  gotoxy(1, 2);
+  con_puts("Choice [1] : ");
+  char buf[200] = "old";
+  ASSERT_TRUE(con_gets(buf, sizeof buf));
+  EXPECT_STREQ(buf, "42");
+  EXPECT_EQ(row(2).substr(0, 16), "Choice [1] : 42 ");
+  EXPECT_EQ(scr().cursor_col, 0);
+  EXPECT_EQ(scr().cursor_row, 2);
+  ASSERT_TRUE(con_gets(buf, sizeof buf));
+  EXPECT_EQ(std::string(buf), std::string(199, '7'));
+  std::strcpy(buf, "kept");
+  EXPECT_FALSE(con_gets(buf, sizeof buf));  // end of input
+  EXPECT_STREQ(buf, "kept");
+}
+
+TEST_F(Display, ScreenAtEachWaitIsKept) {
+  keys_->key('k');
+  gotoxy(1, 3);
+  con_puts("<W>rite");
+  getch();
+  ASSERT_EQ(keys_->key_waits.size(), 1u);
+  EXPECT_EQ(keys_->key_waits[0].row_text(2).substr(0, 7), "<W>rite");
+}
+
+TEST(Graphics, ClosedScreenIgnoresCallsAndCloseTwiceIsHarmless) {
+  closegraph();
+  closegraph();
+  circle(10, 10, 5);
+  gotoxy(1, 1);
+  EXPECT_EQ(display::active_screen(), nullptr);
+}
+
+TEST(Graphics, ErrorTexts) {
+  EXPECT_EQ(grapherrormsg(-2), "Graphics hardware not detected");
+  EXPECT_EQ(grapherrormsg(-3), "Device driver file not found (EGAVGA.BGI)");
+  EXPECT_EQ(grapherrormsg(-4), "Invalid device driver file (EGAVGA.BGI)");
+  EXPECT_EQ(grapherrormsg(-5), "Not enough memory to load driver");
+  EXPECT_EQ(grapherrormsg(-11), "Graphics error (-11)");
+}
+
+}  // namespace
+}  // namespace povvesk

@@ -1,0 +1,353 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/program.h"
+#include "display/scripted_backend.h"
+#include "tests/fixture.h"
+
+namespace povvesk {
+namespace {
+
+namespace fs = std::filesystem;
+using display::screen;
+using display::script;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Text of one screen row, counted from 1, without its trailing blanks.
+std::string row(const screen& s, int r) {
+  std::string text = s.row_text(r - 1);
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// One sphere as the 2.0 dialect writes it.
+struct written_sphere {
+  double x, y, z, r;
+};
+
+std::vector<written_sphere> spheres_in(const std::string& text) {
+  std::vector<written_sphere> spheres;
+  for (const std::string& line : lines_of(text)) {
+    written_sphere s{};
+    double r2, r3;
+    if (std::sscanf(line.c_str(),
+                    "    object { VeskObject scale <%lf, %lf, %lf> translate <%lf, %lf, %lf>", &s.r,
+                    &r2, &r3, &s.x, &s.y, &s.z) == 6) {
+      spheres.push_back(s);
+    }
+  }
+  return spheres;
+}
+
+// Runs the whole program on the scripted screen with `keys` as the user's input.
+class Program : public testing::program_state {
+ protected:
+  void SetUp() override {
+    program_state::SetUp();
+    dir_ = fs::temp_directory_path() /
+           ("povvesk-test-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    out_ = dir_ / "vesk.inc";
+  }
+  void TearDown() override {
+    program_state::TearDown();
+    fs::remove_all(dir_);
+  }
+  int run(const std::string& out) {
+    display::use_backend(std::make_unique<display::scripted_backend>(keys_));
+    std::string name = "povvesk";
+    std::vector<char*> argv = {name.data(), const_cast<char*>(out.c_str()), nullptr};
+    return program_main(2, argv.data());
+  }
+  int run() { return run(out_.string()); }
+  // Answers to all eight prompts.
+  script& answers(std::vector<std::string> a) {
+    for (auto& text : a) keys_->answer(text);
+    return *keys_;
+  }
+
+  std::shared_ptr<script> keys_ = std::make_shared<script>();
+  fs::path dir_, out_;
+};
+
+TEST_F(Program, DialogueShowsTheDefaultsOnTwoPages) {
+  answers({"", "", "", "", "", "", "", ""}).key('q');
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(keys_->line_waits.size(), 8u);
+  const screen& first = keys_->line_waits[2];  // at the depth prompt
+  const std::vector<std::string> page1 = {
+      "",
+      "POV VESK - Generate Osculating Objects",
+      "",
+      "Press <Return> to keep same values",
+      "Current values shown in []",
+      "",
+      "Enter Ray Tracer",
+      "1=POV-Ray v2.0",
+      "2=POV-Ray v1.0",
+      "Choice [1] :",
+      "",
+      "Enter Type of Bounds",
+      "1=centers constrained to rectangular region",
+      "2=objects constrained to rectangular region",
+      "3=objects constrained to spherical region",
+      "Choice [1] :",
+      "",
+      "Region Containing Spheres:",
+      "   X from 0 to 639 (fixed to screen resolution)",
+      "   Y from 0 to 479 (fixed to screen resolution)",
+      "   Z from 0 to zmax (user set)",
+      "Enter zmax (depth of region ) [0] :",
+  };
+  for (std::size_t r = 0; r < page1.size(); ++r) EXPECT_EQ(row(first, r + 1), page1[r]);
+
+  const screen& second = keys_->line_waits[7];  // at the distribution prompt
+  const std::vector<std::string> page2 = {
+      "",
+      "POV VESK - Generate Osculating Objects",
+      "",
+      "Press <Return> to keep same values",
+      "Current values shown in []",
+      "",
+      "Enter Number Textures [1] :",
+      "",
+      "Enter Max Spheres (1-5000) [200] :",
+      "",
+      "Enter Min Radius (0.01-10) [0.0100 ] :",
+      "",
+      "Enter Max Radius (1-100) [75.000000] :",
+      "",
+      "Enter Distribution Type",
+      "1=Even (Random) Distribution",
+      "2=Gaussian Distribution,  5 samples",
+      "3=Gaussian Distribution, 10 Samples",
+      "Choice [1] :",
+  };
+  for (std::size_t r = 0; r < page2.size(); ++r) EXPECT_EQ(row(second, r + 1), page2[r]);
+  EXPECT_EQ(row(second, 20), "");
+  // The prompt ends with a blank before the cursor.
+  EXPECT_EQ(second.row_text(18).substr(0, 13), "Choice [1] : ");
+  EXPECT_EQ(second.cursor_col, 13);
+}
+
+TEST_F(Program, AnswersAreForcedIntoTheirRanges) {
+  struct {
+    std::vector<std::string> answers;
+    std::int16_t tracer, bounds;
+    double depth;
+    std::int16_t textures, spheres;
+    double min_r, max_r;
+    std::int16_t dist;
+  } cases[] = {
+      {{"3", "0", "-5", "0", "0", "0.001", "100", "4"}, 1, 1, 0, 1, 1, 0.01, 75, 1},
+      {{"2 more", "4", "100", "40", "5001", "50", "", "0"}, 2, 1, 100, 40, 5000, 10, 75, 1},
+      {{"-1", "3", "", "", "-3", "5", "2", "3"}, 1, 3, 0, 1, 1, 5, 5, 3},
+      {{"", "2", "", "", "5000", "10", "0.5", "2"}, 1, 2, 0, 1, 5000, 10, 10, 2},
+      {{"", "", "", "", "2.7", "", "0.5", ""}, 1, 1, 0, 1, 2, 0.01, 0.5, 1},
+  };
+  for (const auto& t : cases) {
+    reset_settings();
+    keys_->events.clear();
+    answers(t.answers).key('q');
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(raytracer_kind, t.tracer);
+    EXPECT_EQ(constrain, t.bounds);
+    EXPECT_EQ(zmax, t.depth);
+    EXPECT_EQ(num_textures, t.textures);
+    EXPECT_EQ(num_circles <= t.spheres, true);  // a give-up may lower it
+    EXPECT_EQ(min_radius, t.min_r);
+    EXPECT_EQ(max_radius, t.max_r);
+    EXPECT_EQ(distMethod, t.dist);
+    EXPECT_EQ(bailout_max, 12000);
+  }
+}
+
+TEST_F(Program, WholePassWritesThePackingShownOnScreen) {
+  answers({"", "", "", "3", "", "", "", ""}).key('W');
+  ASSERT_EQ(run(), 0);
+  EXPECT_TRUE(keys_->closed);
+  EXPECT_EQ(keys_->bells, 1);
+
+  // The screen when the key was asked for: progress, prompt, frame, discs.
+  ASSERT_EQ(keys_->key_waits.size(), 1u);
+  const screen& s = keys_->key_waits[0];
+  EXPECT_EQ(row(s, 1), " 199 Units");
+  EXPECT_EQ(row(s, 3), "<W>rite <Q>uit <R>edo");
+  EXPECT_EQ(s.cursor_row, 2);
+  EXPECT_EQ(s.cursor_col, 21);
+  for (auto [x, y] : {std::pair{0, 0}, {639, 479}, {0, 479}, {639, 0}, {320, 0}, {0, 240}}) {
+    EXPECT_EQ(s.pixel(x, y), 15);
+  }
+
+  const std::string text = read_file(out_);
+  const std::vector<written_sphere> spheres = spheres_in(text);
+  ASSERT_EQ(spheres.size(), 200u);
+  EXPECT_NE(text.find("//  Objects generated :   200 \n"), std::string::npos);
+  EXPECT_NE(text.find("// Max Spheres        =      200 \n"), std::string::npos);
+  for (std::size_t i = 1; i < spheres.size(); ++i) {
+    EXPECT_EQ(spheres[i].z, 0);
+    EXPECT_GE(spheres[i - 1].r, spheres[i].r);  // flat: larger first
+  }
+  // Textures are used in turn: line i names texture i mod 3 + 1.
+  EXPECT_NE(text.find("texture {veskTex3 } }\n    object"), std::string::npos);
+  // The last disc drawn lies on top: its centre shows its fill colour.
+  const written_sphere& top = spheres.back();
+  const int r = static_cast<int>(top.r);
+  const int want = r >= 1 ? r % 15 + 1 : 15;  // a disc of radius 0 is its outline
+  EXPECT_EQ(s.pixel(static_cast<int>(top.x), static_cast<int>(top.y)), want);
+}
+
+TEST_F(Program, FillColourFollowsTheTruncatedRadius) {
+  display::use_backend(std::make_unique<display::scripted_backend>(keys_));
+  init_graphics();
+  struct {
+    double x, r;
+    int colour;
+  } discs[] = {{50, 14.9, 15}, {100, 15, 1}, {200, 29.99, 15}, {400, 75, 1}, {560.9, 3.99, 4}};
+  std::vector<circle_type> spheres;
+  for (const auto& d : discs) spheres.push_back({d.x, 240, 0, d.r});
+  place(spheres);
+  num_circles = static_cast<std::int16_t>(spheres.size());
+  redraw();
+  EXPECT_EQ(N, num_circles);
+  const screen& s = *display::active_screen();
+  for (const auto& d : discs) {
+    EXPECT_EQ(s.pixel(static_cast<int>(d.x), 240), d.colour) << "radius " << d.r;
+  }
+  // Truncated, not rounded: centre column 560, radius 3.
+  EXPECT_EQ(s.pixel(563, 240), 15);
+  EXPECT_EQ(s.pixel(564, 240), 0);
+}
+
+TEST_F(Program, QuitAndZeroEndWithoutWriting) {
+  answers({"", "", "", "", "5", "", "", ""}).key('Q');
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(read_file(out_), "");
+  EXPECT_TRUE(keys_->closed);
+
+  keys_ = std::make_shared<script>();
+  keys_->answer("0");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(read_file(out_), "");
+  EXPECT_TRUE(keys_->closed);
+}
+
+TEST_F(Program, RedoAfterAGiveUpOffersTheLoweredCount) {
+  answers({"", "", "", "", "5000", "10", "", ""}).key('r');
+  answers({"", "", "", ""});  // the second dialogue, up to the spheres prompt
+  ASSERT_EQ(run(), 1);        // where the script ends
+  ASSERT_GE(keys_->key_waits.size(), 1u);
+  const int placed = num_circles;
+  ASSERT_GT(placed, 0);
+  ASSERT_LT(placed, 5000);
+  const screen& after = keys_->key_waits[0];
+  bool message = false;
+  for (int r = 1; r <= after.rows; ++r) {
+    message = message || row(after, r) == "ERROR! couldn't place circle #" +
+                                              std::to_string(placed) +
+                                              " after 12000 tries... giving up.";
+  }
+  EXPECT_TRUE(message);
+  // The second dialogue offers the number placed.
+  ASSERT_GE(keys_->line_waits.size(), 13u);
+  const screen& spheres_prompt = keys_->line_waits[12];
+  EXPECT_EQ(row(spheres_prompt, 9),
+            "Enter Max Spheres (1-5000) [" + std::to_string(placed) + "] :");
+  EXPECT_EQ(read_file(out_), "");
+}
+
+TEST_F(Program, KeyDuringPlacementEndsWithStatusOne) {
+  answers({"", "", "", "", "5000", "", "", ""}).key_waiting('x').key('W');
+  EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(keys_->closed);
+  EXPECT_TRUE(keys_->key_waits.empty());  // never reached the prompt
+  EXPECT_EQ(read_file(out_), "");
+}
+
+TEST_F(Program, EndOfInputEndsWithStatusOne) {
+  for (int answered = 0; answered <= 8; ++answered) {
+    keys_ = std::make_shared<script>();
+    for (int i = 0; i < answered; ++i) keys_->answer("");
+    EXPECT_EQ(run(), 1) << answered << " answers";
+    EXPECT_TRUE(keys_->closed);
+    EXPECT_EQ(read_file(out_), "");
+  }
+}
+
+TEST_F(Program, CommandLineAndFileErrors) {
+  std::string name = "povvesk", extra = "x";
+  std::vector<char*> none = {name.data(), nullptr};
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(program_main(1, none.data()), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\nPOV Vesk\n  Usage: POVVESK <outfile>\n");
+  std::string out = out_.string();
+  std::vector<char*> two = {name.data(), out.data(), extra.data(), nullptr};
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(program_main(3, two.data()), 1);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(fs::exists(out_));
+
+  const std::string missing = (dir_ / "no" / "such.inc").string();
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run(missing), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "## Error!  Can't open " + missing + " ... aborting\n");
+}
+
+TEST_F(Program, ExistingFileIsEmptiedAtStart) {
+  std::ofstream(out_) << "old content";
+  keys_->answer("0");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(read_file(out_), "");
+}
+
+TEST_F(Program, FailedWriteIsReportedAfterGraphicsCloses) {
+  answers({"", "", "", "", "20", "", "", ""}).key('w');
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run("/dev/full"), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "## Error!  Can't write /dev/full ... aborting\n");
+  EXPECT_TRUE(keys_->closed);
+}
+
+TEST_F(Program, SameSecondSameSettingsSamePacking) {
+  std::string first, second;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::time_t before = std::time(nullptr);
+    for (std::string* text : {&first, &second}) {
+      reset_settings();
+      keys_ = std::make_shared<script>();
+      answers({"", "", "", "", "50", "", "", ""}).key('w');
+      ASSERT_EQ(run(), 0);
+      *text = read_file(out_);
+    }
+    if (std::time(nullptr) == before) break;  // both generations had the same seed
+  }
+  EXPECT_EQ(spheres_in(first).size(), 50u);
+  // Same seed: same spheres; the colours differ only if the draws did.
+  EXPECT_EQ(first, second);
+}
+
+}  // namespace
+}  // namespace povvesk

@@ -1,0 +1,377 @@
+// The window backend in this process, on SDL's offscreen video driver, with key
+// and window events pushed into SDL's queue as the desktop would send them.
+#include "display/window_backend.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/program.h"
+#include "display/console.h"
+#include "display/graphics.h"
+#include "display/window_font.h"
+#include "tests/fixture.h"
+
+namespace povvesk {
+namespace {
+
+using display::window_backend;
+
+void type(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void press(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = sym;
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+  e.key.keysym.mod = mod;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void push_window_event(Uint32 type, Uint8 window_event = 0) {
+  SDL_Event e{};
+  e.type = type;
+  e.window.event = window_event;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// kbhit, asked until it reports a key or a second has passed.
+int kbhit_within_a_second() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < end) {
+    if (kbhit()) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 0;
+}
+
+// kbhit once the window has surely been looked at again.
+int kbhit_after_a_pause() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return kbhit();
+}
+
+// Whether the framebuffer shows glyph ch in the text colour on colour 0 in the cell.
+::testing::AssertionResult cell_shows(int col, int row, unsigned char ch) {
+  const display::screen& s = *display::active_screen();
+  for (int y = 0; y < display::glyph_height; ++y) {
+    for (int x = 0; x < display::glyph_width; ++x) {
+      const bool ink = (display::window_font[ch][y] << x) & 0x80;
+      const int want = ink ? display::text_colour : 0;
+      const int got = s.pixel(col * display::glyph_width + x, row * display::glyph_height + y);
+      if (got != want) {
+        return ::testing::AssertionFailure()
+               << "cell (" << col << ", " << row << ") pixel (" << x << ", " << y << ") is " << got
+               << ", not " << want << " of '" << ch << "'";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// SDL with no desktop: windows in memory, drawn by the software renderer (the
+// offscreen driver's GL surfaces keep the size they were made with), and a bell
+// that is heard nowhere.
+void use_offscreen_sdl() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+class window_screen : public testing::program_state {
+ protected:
+  void SetUp() override {
+    program_state::SetUp();
+    use_offscreen_sdl();
+    open_window();
+  }
+
+  void open_window() {
+    closegraph();
+    std::unique_ptr<window_backend> w = window_backend::open();
+    ASSERT_NE(w, nullptr) << SDL_GetError();
+    window_ = w.get();
+    display::use_backend(std::move(w));
+    int driver = 0, mode = 0;
+    ASSERT_GE(registerbgidriver(&EGAVGA_driver), 0);
+    initgraph(&driver, &mode, "");
+    ASSERT_EQ(graphresult(), 0);
+  }
+
+  window_backend* window_ = nullptr;
+};
+
+TEST_F(window_screen, IsAnEightyByThirtyTextWindowOverTheFramebuffer) {
+  const display::screen& s = *display::active_screen();
+  EXPECT_EQ(s.cols, 80);
+  EXPECT_EQ(s.rows, 30);
+  const window_backend::image shown = window_->shown();
+  EXPECT_EQ(shown.width, 640);  // the offscreen desktop has no room for twice the size
+  EXPECT_EQ(shown.height, 480);
+}
+
+TEST_F(window_screen, LineInputEchoesAndEditsWithBackspace) {
+  gotoxy(1, 5);
+  con_printf("Answer: ");
+  type("1");
+  type("2");
+  press(SDLK_BACKSPACE);
+  type("50");
+  press(SDLK_LEFT);  // a key without a character is no part of the line
+  press(SDLK_RETURN);
+  char buf[200] = "";
+  ASSERT_TRUE(con_gets(buf, sizeof buf));
+  EXPECT_STREQ(buf, "150");
+  const display::screen& s = *display::active_screen();
+  EXPECT_EQ(s.row_text(4).substr(0, 12), "Answer: 150 ");
+  EXPECT_EQ(s.cursor_col, 0);
+  EXPECT_EQ(s.cursor_row, 5);
+  // The erased 2 is gone whole under the 5 that replaced it.
+  EXPECT_TRUE(cell_shows(9, 4, '5'));
+  EXPECT_TRUE(cell_shows(10, 4, '0'));
+  EXPECT_TRUE(cell_shows(11, 4, ' '));
+}
+
+TEST_F(window_screen, GetchGivesTheCodeOfEachKey) {
+  struct key_case {
+    const char* name;
+    void (*send)();
+    std::vector<int> codes;
+  };
+  const key_case cases[] = {
+      {"Enter", [] { press(SDLK_RETURN); }, {13}},
+      {"keypad Enter", [] { press(SDLK_KP_ENTER); }, {13}},
+      {"a letter", [] { type("a"); }, {'a'}},
+      {"a capital", [] { type("W"); }, {'W'}},
+      {"two characters at once", [] { type("r2"); }, {'r', '2'}},
+      {"e acute in code page 437", [] { type("\xC3\xA9"); }, {0x82}},
+      {"Backspace", [] { press(SDLK_BACKSPACE); }, {8}},
+      {"Tab", [] { press(SDLK_TAB); }, {9}},
+      {"Esc", [] { press(SDLK_ESCAPE); }, {27}},
+      {"Ctrl+C", [] { press(SDLK_c, KMOD_LCTRL); }, {3}},
+      {"Up", [] { press(SDLK_UP); }, {0, 72}},
+      {"Down", [] { press(SDLK_DOWN); }, {0, 80}},
+      {"Left", [] { press(SDLK_LEFT); }, {0, 75}},
+      {"Right", [] { press(SDLK_RIGHT); }, {0, 77}},
+      {"Home", [] { press(SDLK_HOME); }, {0, 71}},
+      {"End", [] { press(SDLK_END); }, {0, 79}},
+      {"PgUp", [] { press(SDLK_PAGEUP); }, {0, 73}},
+      {"PgDn", [] { press(SDLK_PAGEDOWN); }, {0, 81}},
+      {"Ins", [] { press(SDLK_INSERT); }, {0, 82}},
+      {"Del", [] { press(SDLK_DELETE); }, {0, 83}},
+      {"F1", [] { press(SDLK_F1); }, {0, 59}},
+      {"F10", [] { press(SDLK_F10); }, {0, 68}},
+      {"Shift alone, then a letter",
+       [] {
+         press(SDLK_LSHIFT);
+         press(SDLK_RCTRL);
+         press(SDLK_LALT);
+         type("B");
+       },
+       {'B'}},
+  };
+  for (const key_case& k : cases) {
+    SCOPED_TRACE(k.name);
+    k.send();
+    for (int code : k.codes) EXPECT_EQ(getch(), code);
+    EXPECT_EQ(kbhit_after_a_pause(), 0);
+  }
+}
+
+TEST_F(window_screen, KbhitLeavesTheKeyWaiting) {
+  EXPECT_EQ(kbhit_after_a_pause(), 0);
+  type("x");
+  ASSERT_EQ(kbhit_within_a_second(), 1);
+  EXPECT_EQ(kbhit(), 1);
+  EXPECT_EQ(kbhit_after_a_pause(), 1);
+  EXPECT_EQ(getch(), 'x');
+  EXPECT_EQ(kbhit_after_a_pause(), 0);
+}
+
+TEST_F(window_screen, ClosingTheWindowEndsAllInput) {
+  struct close_case {
+    const char* name;
+    Uint32 type;
+    Uint8 window_event;
+  };
+  for (const close_case& k : {close_case{"close button", SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE},
+                              close_case{"the desktop asks to quit", SDL_QUIT, 0}}) {
+    SCOPED_TRACE(k.name);
+    open_window();
+    type("7");
+    push_window_event(k.type, k.window_event);
+    EXPECT_EQ(getch(), '7');  // a key typed before the close still counts
+    EXPECT_EQ(getch(), key_end);
+    EXPECT_EQ(kbhit(), 1);
+    char buf[200] = "kept";
+    EXPECT_FALSE(con_gets(buf, sizeof buf));
+    EXPECT_STREQ(buf, "kept");
+  }
+}
+
+// The framebuffer, in colours, as the window should show it at scale 1.
+std::vector<display::rgb> framebuffer_colours() {
+  const display::screen& s = *display::active_screen();
+  std::vector<display::rgb> out;
+  for (std::uint8_t p : s.pixels) out.push_back(display::ega_palette[p]);
+  return out;
+}
+
+bool operator==(display::rgb a, display::rgb b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+SDL_Window* the_window() {
+  for (Uint32 id = 1; id < 1000; ++id) {
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+  }
+  return nullptr;
+}
+
+TEST_F(window_screen, ShowsExactlyTheFramebufferScaledAndCentred) {
+  for (int colour = 1; colour <= 15; ++colour) {
+    setfillstyle(1, colour);
+    fillellipse(40 * colour, 100 + 15 * colour, 30, 30);
+  }
+  circle(320, 240, 200);
+  circle(630, 470, 40);  // clipped at the edges
+  rectangle(0, 0, getmaxx(), getmaxy());
+  gotoxy(1, 3);
+  con_printf("<W>rite <Q>uit <R>edo");
+  gotoxy(30, 9);
+  con_printf("text over the discs");
+  window_->present(*display::active_screen(), true);
+
+  window_backend::image shown = window_->shown();
+  ASSERT_EQ(shown.width, 640);
+  ASSERT_EQ(shown.height, 480);
+  const std::vector<display::rgb> want = framebuffer_colours();
+  int wrong = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) wrong += !(shown.pixels[i] == want[i]);
+  EXPECT_EQ(wrong, 0) << "pixels that differ from the framebuffer";
+
+  // Made larger, the window shows the frame at twice the size, centred on black.
+  SDL_Window* w = the_window();
+  ASSERT_NE(w, nullptr);
+  SDL_SetWindowSize(w, 1400, 1000);
+  EXPECT_EQ(kbhit_after_a_pause(), 0);  // the window takes in its new size
+  shown = window_->shown();
+  ASSERT_EQ(shown.width, 1400);
+  ASSERT_EQ(shown.height, 1000);
+  const int left = (1400 - 1280) / 2, top = (1000 - 960) / 2;
+  int wrong_scaled = 0, wrong_bars = 0;
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      const display::rgb got = shown.pixels[static_cast<std::size_t>(y) * shown.width + x];
+      const int fx = (x - left) / 2, fy = (y - top) / 2;
+      if (x < left || y < top || x >= left + 1280 || y >= top + 960) {
+        wrong_bars += !(got == display::rgb{0, 0, 0});
+      } else {
+        const bool bad = !(got == want[static_cast<std::size_t>(fy) * 640 + fx]);
+        wrong_scaled += bad;
+      }
+    }
+  }
+  EXPECT_EQ(wrong_scaled, 0);
+  EXPECT_EQ(wrong_bars, 0);
+}
+
+TEST_F(window_screen, AWrittenCellReplacesThePictureWhole) {
+  setfillstyle(1, 4);
+  fillellipse(40, 40, 35, 35);  // covers the first cells of rows 1 to 4
+  gotoxy(1, 3);
+  con_printf("A");
+  EXPECT_TRUE(cell_shows(0, 2, 'A'));
+  EXPECT_EQ(display::active_screen()->pixel(20, 60), 4) << "an unwritten cell keeps the picture";
+
+  // Drawn over, then written again with the same character: the glyph comes back.
+  fillellipse(40, 40, 35, 35);
+  EXPECT_EQ(display::active_screen()->pixel(7, 40), 4);
+  con_printf("\rA");
+  EXPECT_TRUE(cell_shows(0, 2, 'A'));
+
+  // The placement's blanking of row 3, drawn between, many times over.
+  for (int i = 0; i < 100; ++i) {
+    gotoxy(1, 3);
+    con_printf("       \r");
+    if (i % 10 == 0) circle(30, 40, 10 + i / 10);
+  }
+  for (int col = 0; col < 7; ++col) EXPECT_TRUE(cell_shows(col, 2, ' '));
+
+  // And the window shows it too.
+  window_->present(*display::active_screen(), true);
+  const window_backend::image shown = window_->shown();
+  ASSERT_EQ(shown.width, 640);
+  const std::vector<display::rgb> want = framebuffer_colours();
+  int wrong = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) wrong += !(shown.pixels[i] == want[i]);
+  EXPECT_EQ(wrong, 0);
+}
+
+// The whole program in the window: closing it ends the program with status 1 and
+// an empty file, in the dialogue and after it.
+class window_program : public testing::program_state {
+ protected:
+  void SetUp() override {
+    program_state::SetUp();
+    use_offscreen_sdl();
+    window_ = window_backend::open();
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    path_ = std::filesystem::temp_directory_path() /
+            ("povvesk-window-" + std::to_string(getpid()) + ".inc");
+    std::ofstream(path_) << "old contents\n";
+  }
+  void TearDown() override {
+    std::filesystem::remove(path_);
+    program_state::TearDown();
+  }
+  // Runs the program in the window opened by SetUp.
+  int run() {
+    display::use_backend(std::move(window_));
+    std::string name = path_.string();
+    char arg0[] = "povvesk";
+    char* argv[] = {arg0, name.data(), nullptr};
+    return program_main(2, argv);
+  }
+  std::unique_ptr<window_backend> window_;
+  std::filesystem::path path_;
+};
+
+TEST_F(window_program, ClosedDuringTheDialogue) {
+  type("1");
+  press(SDLK_RETURN);
+  push_window_event(SDL_QUIT);
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(std::filesystem::file_size(path_), 0u);
+  EXPECT_EQ(display::active_screen(), nullptr) << "graphics closed";
+}
+
+TEST_F(window_program, ClosedWhileSpheresArePlaced) {
+  // Many large spheres: the placement runs into candidates that need polls.
+  for (const char* answer : {"1", "1", "0", "1", "5000", "10", "75", "1"}) {
+    type(answer);
+    press(SDLK_RETURN);
+  }
+  push_window_event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE);
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(std::filesystem::file_size(path_), 0u);
+  EXPECT_EQ(display::active_screen(), nullptr);
+}
+
+}  // namespace
+}  // namespace povvesk

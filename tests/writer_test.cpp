@@ -1,0 +1,115 @@
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/fixture.h"
+#include "writer/pov_writer.h"
+
+namespace povvesk {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The colour draws 0.25, 0.5, 0.75, over and over from the start of each file.
+int draws = 0;
+double quarter_steps() {
+  return 0.25 * (1 + draws++ % 3);
+}
+
+class Writer : public testing::program_state {
+ protected:
+  // The whole include file for the current table and settings.
+  std::string written() {
+    char* data = nullptr;
+    std::size_t size = 0;
+    fpout = open_memstream(&data, &size);
+    draws = 0;
+    write_pov_data(quarter_steps);
+    std::fclose(fpout);
+    fpout = nullptr;
+    std::string text(data, size);
+    std::free(data);
+    return text;
+  }
+  // The two touching spheres of the worked example.
+  void two_spheres() {
+    place({{300.5, 203, 0, 75}, {403, 203, 0, 27.5}});
+    num_circles = 2;
+  }
+};
+
+TEST_F(Writer, WorkedExamplesByteForByte) {
+  two_spheres();
+  raytracer_kind = 1;
+  EXPECT_EQ(written(), read_file(POVVESK_TEST_DATA "/worked-2.0.inc"));
+  raytracer_kind = 2;
+  EXPECT_EQ(written(), read_file(POVVESK_TEST_DATA "/worked-1.0.inc"));
+}
+
+TEST_F(Writer, EmptyTableKeepsTheStartingExtents) {
+  num_circles = 0;
+  N = 0;
+  const std::string text = written();
+  EXPECT_NE(text.find("    translate <-8.5e+09, -8.5e+09, -8.5e+09> // Center it\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("//    Min X = 1.7e+10,  Y = 1.7e+10,  Z = 1.7e+10,  R = 1.7e+10 \n"),
+            std::string::npos);
+  EXPECT_NE(text.find("//    Max X =       0,  Y =       0,  Z =       0,  R =       0 \n"),
+            std::string::npos);
+  EXPECT_NE(text.find("//  Objects generated :     0 \n"), std::string::npos);
+  EXPECT_EQ(text.find("object { VeskObject scale"), std::string::npos);
+  raytracer_kind = 2;
+  EXPECT_NE(written().find("    scale <-1.7e+10 -1.7e+10 -1.7e+10>\n"), std::string::npos);
+}
+
+TEST_F(Writer, TexturesAreUsedInTurnAndNamedInTheirField) {
+  place({{10, 10, 0, 1}, {20, 10, 0, 1}, {30, 10, 0, 1}});
+  num_circles = 3;
+  num_textures = 2;
+  std::string text = written();
+  const auto first = text.find("texture {veskTex1 }");
+  const auto second = text.find("texture {veskTex2 }", first);
+  const auto third = text.find("texture {veskTex1 }", second);
+  EXPECT_NE(third, std::string::npos);
+  EXPECT_NE(text.find("//  Textures Needed   :     2 \n"), std::string::npos);
+
+  num_textures = 10;
+  text = written();
+  EXPECT_NE(text.find("#declare veskTex1  = texture {\n"), std::string::npos);
+  EXPECT_NE(text.find("} // veskTex1 \n"), std::string::npos);
+  EXPECT_NE(text.find("#declare veskTex10 = texture {\n"), std::string::npos);
+  EXPECT_NE(text.find("} // veskTex10\n"), std::string::npos);
+  num_textures = 100;
+  EXPECT_NE(written().find("#declare veskTex100 = texture {\n"), std::string::npos);
+}
+
+TEST_F(Writer, NumberFormsOfTheTwoDialects) {
+  place({{12345.678, 0.00001, 1234567, 0.5}});
+  num_circles = 1;
+  raytracer_kind = 1;
+  EXPECT_NE(written().find("scale <0.5, 0.5, 0.5> translate <12345.7, 1e-05, 1.23457e+06>"),
+            std::string::npos);
+  raytracer_kind = 2;
+  EXPECT_NE(written().find("scale <     0.5      0.5      0.5> translate <1.235e+04    1e-05 "
+                           "1.235e+06>"),
+            std::string::npos);
+}
+
+TEST_F(Writer, FailedWriteIsReported) {
+  two_spheres();
+  fpout = std::fopen("/dev/full", "w");
+  ASSERT_NE(fpout, nullptr);
+  std::setvbuf(fpout, nullptr, _IONBF, 0);  // every write reaches the device at once
+  EXPECT_THROW(write_pov_data(quarter_steps), write_error);
+  std::fclose(fpout);
+  fpout = nullptr;
+}
+
+}  // namespace
+}  // namespace povvesk

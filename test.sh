@@ -16,11 +16,8 @@ echo "Building and testing with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOVVESK_SANITIZE=ON \
   -DPOVVESK_BENCH=OFF >build-asan.log 2>&1 || { cat build-asan.log >&2; exit 1; }
 cmake --build build-asan -j "$(nproc)" >>build-asan.log 2>&1 || { tail -n 60 build-asan.log >&2; exit 1; }
-# libfaketime is preloaded ahead of the sanitizer runtime in the terminal tests, which
-# is harmless; a crash is left to the program's own handler, which gives the
-# terminal back.
-ASAN_OPTIONS=verify_asan_link_order=0:handle_segv=0 \
-  ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+# libfaketime is preloaded in some end-to-end runs; the sanitizers accept it after their own runtime.
+ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 
 fuzz_seconds="${POVVESK_FUZZ_SECONDS:-30}"
 if [ "$fuzz_seconds" -gt 0 ]; then

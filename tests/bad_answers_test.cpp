@@ -1,5 +1,7 @@
 // The table of bad answers, run in-process on the scripted screen: two passes, the
 // bad answer in the second, then the write key; the file shows what it left.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -41,7 +43,8 @@ TEST_P(BadAnswer, LeavesItsValue) {
   script->key('W');
   display::use_backend(std::make_unique<display::scripted_backend>(script));
 
-  const fs::path file = fs::path(::testing::TempDir()) / ("bad-answer-" + b.name + ".inc");
+  const fs::path file = fs::path(::testing::TempDir()) /
+                        ("povvesk-bad-answer-" + std::to_string(getpid()) + "-" + b.name + ".inc");
   std::string name = file.string();
   char program[] = "povvesk";
   char* argv[] = {program, name.data(), nullptr};
@@ -57,6 +60,7 @@ TEST_P(BadAnswer, LeavesItsValue) {
         << text.substr(text.rfind("// ---"));
   }
   EXPECT_TRUE(script->closed);
+  fs::remove(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadAnswer, ::testing::ValuesIn(testing::bad_answers()),

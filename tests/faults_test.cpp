@@ -35,7 +35,7 @@ class Faults : public ::testing::Test {
     reset_settings();
     script = std::make_shared<display::script>();
     dir = fs::path(::testing::TempDir()) /
-          ("povvesk-faults-" +
+          ("povvesk-faults-" + std::to_string(getpid()) + "-" +
            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);

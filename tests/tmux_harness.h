@@ -153,8 +153,9 @@ class terminal_run : public ::testing::Test {
   }
 
   // Starts the program in a fresh 80 x 24 terminal with these arguments (the output
-  // file by default). A shell around it notes the terminal mode before and after,
-  // the exit status, and shows a line of its own afterwards.
+  // file by default), away from any desktop so that the terminal is its screen. A
+  // shell around it notes the terminal mode before and after, the exit status, and
+  // shows a line of its own afterwards.
   void start(std::vector<std::string> args = {}) {
     if (args.empty()) args = {out().string()};
     std::ofstream conf(dir_ / "tmux.conf");
@@ -162,8 +163,9 @@ class terminal_run : public ::testing::Test {
     conf.close();
     // The program keeps the shell's process id, so the test can signal it.
     std::ofstream program(dir_ / "program.sh");
-    program << "echo $$ > pid\nexec env LC_ALL=C.UTF-8 LD_PRELOAD=" << quoted(faketime_library)
-            << " FAKETIME=" << quoted(frozen_time) << " FAKETIME_DONT_FAKE_MONOTONIC=1 "
+    program << "echo $$ > pid\nexec env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LD_PRELOAD="
+            << quoted(faketime_library) << " FAKETIME=" << quoted(frozen_time)
+            << " FAKETIME_DONT_FAKE_MONOTONIC=1 "
             << "ASAN_OPTIONS=verify_asan_link_order=0 " << quoted(binary);
     for (const std::string& a : args) program << " " << quoted(a);
     program << "\n";

@@ -72,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (;;) {
       get_user_input();
       ++passes;
+      // The scripted screen keeps a copy of the screen at every line read; a long
+      // input would otherwise hold thousands of them.
+      script->line_waits.clear();
       check_settings();
       const display::screen* s = display::active_screen();
       check(s && s->cursor_col >= 0 && s->cursor_col < s->cols && s->cursor_row >= 0 &&

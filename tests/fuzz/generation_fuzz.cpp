@@ -93,6 +93,14 @@ void check_packing() {
   }
 }
 
+// The line of the file that holds position `at`, to show with a broken promise.
+void show_line(const std::string& text, std::size_t at) {
+  const std::size_t begin = text.rfind('\n', at);
+  const std::size_t end = text.find('\n', at);
+  const std::size_t from = begin == std::string::npos ? 0 : begin + 1;
+  std::fprintf(stderr, "in the line: %s\n", text.substr(from, end - from).c_str());
+}
+
 void check_file(const std::string& text, int spheres) {
   check(!text.empty() && text.back() == '\n', "the file ends with a line end");
   int object_lines = 0;
@@ -112,10 +120,15 @@ void check_file(const std::string& text, int spheres) {
       word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[j])));
       ++j;
     }
-    check(word != "inf" && word != "infinity" && word != "nan", "every number is finite");
+    if (word == "inf" || word == "infinity" || word == "nan") {
+      show_line(text, i);
+      check(false, "every number is finite");
+    }
     i = j;
   }
-  // And every number reads back as a finite one.
+  // And every number is a finite double as printed: at most the largest double once
+  // rounded to the format's digits (1.8e+308 with two digits). Such a rounding may
+  // lie beyond the largest double, so the text is read at a wider precision.
   const char* p = text.c_str();
   while (*p) {
     const bool starts =
@@ -126,8 +139,11 @@ void check_file(const std::string& text, int spheres) {
       continue;
     }
     char* end = nullptr;
-    const double v = std::strtod(p, &end);
-    check(std::isfinite(v), "every number is finite");
+    const long double v = std::strtold(p, &end);
+    if (!std::isfinite(v) || std::fabs(v) > 1.8e308L) {
+      show_line(text, static_cast<std::size_t>(p - text.c_str()));
+      check(false, "every number is finite");
+    }
     p = end > p ? end : p + 1;
   }
 }

@@ -33,7 +33,7 @@ int scripted_backend::read_key(bool wait) {
   auto& events = script_->events;
   if (!wait) {
     if (events.empty() || events.front().what != script::event::waiting_key) return key_none;
-  } else if (shown_) {
+  } else if (shown_ && script_->keep_screens) {
     script_->key_waits.push_back(*shown_);
   }
   if (events.empty() || events.front().what == script::event::line) return povvesk::key_end;
@@ -44,7 +44,7 @@ int scripted_backend::read_key(bool wait) {
 
 bool scripted_backend::read_line(std::string& line, line_echo& echo) {
   auto& events = script_->events;
-  if (shown_) script_->line_waits.push_back(*shown_);
+  if (shown_ && script_->keep_screens) script_->line_waits.push_back(*shown_);
   if (events.empty() || events.front().what != script::event::line) return false;
   line = std::move(events.front().text);
   events.pop_front();

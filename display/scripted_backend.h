@@ -27,6 +27,7 @@ struct script {
   script& key_waiting(int code);
 
   int bells = 0;
+  bool keep_screens = true;        // copies of the screen at each wait, as below
   std::vector<screen> key_waits;   // the screen at each wait for a key
   std::vector<screen> line_waits;  // the screen at each wait for a line
   bool closed = false;

@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   reset_settings();
+  script->keep_screens = false;  // no copy of the screen at every line read
   display::use_backend(std::make_unique<display::scripted_backend>(script));
   int gdriver = 0, gmode = 0;
   registerbgidriver(&EGAVGA_driver);
@@ -72,9 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (;;) {
       get_user_input();
       ++passes;
-      // The scripted screen keeps a copy of the screen at every line read; a long
-      // input would otherwise hold thousands of them.
-      script->line_waits.clear();
       check_settings();
       const display::screen* s = display::active_screen();
       check(s && s->cursor_col >= 0 && s->cursor_col < s->cols && s->cursor_row >= 0 &&

@@ -4,122 +4,22 @@
 // compared with what the same answers give on the scripted screen under the same
 // clock (povvesk_expect). After every run the terminal must be as it was: the same
 // mode, the normal screen, the cursor shown, no colours left on.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <optional>
 #include <set>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
 
+#include "tests/files.h"
+#include "tests/tmux_harness.h"
+
+namespace povvesk {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using pty::binary;
+using pty::run;
+using pty::run_result;
+using testing::lines_of;
+using testing::read_file;
 
-const std::string binary = POVVESK_BINARY;
 const std::string expect_binary = POVVESK_EXPECT_BINARY;
-const std::string tmux_program = POVVESK_TMUX;
-const std::string faketime_library = POVVESK_FAKETIME_LIBRARY;
-// Absolute and without '@': libfaketime then stops the clock at this time.
-const std::string frozen_time = "2026-12-20 03:14:15";
-constexpr auto wait_limit = 30s;  // the longest any one wait may take
-
-struct run_result {
-  int status = -1;  // the exit status, or 128 + the signal that ended it
-  std::string out, err;
-};
-
-// Runs a program to its end (killed after the wait limit), stdin from `input`.
-run_result run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-               const std::string& input = "/dev/null", const std::string& cwd = ".") {
-  int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open(input.c_str(), O_RDONLY);
-    dup2(in, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    for (int fd : {in, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  run_result result;
-  const auto deadline = std::chrono::steady_clock::now() + wait_limit;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open_pipes = 2;
-  bool killed = false;
-  while (open_pipes > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left <= 0ms) {
-      kill(pid, SIGKILL);
-      killed = true;
-      break;
-    }
-    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      const ssize_t got = read(fds[i].fd, buf, sizeof buf);
-      if (got > 0) {
-        sinks[i]->append(buf, static_cast<std::size_t>(got));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_pipes;
-      }
-    }
-  }
-  for (const pollfd& p : fds) {
-    if (p.fd >= 0) close(p.fd);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (killed) return result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return q + "'";
-}
 
 // One step of a run: an answer line typed at its prompt, or a key at a wait.
 struct step {
@@ -134,202 +34,20 @@ step key(char ch) {
   return {step::key, "", ch};
 }
 
-// The headings the dialogue writes before each of its eight prompts.
-const char* const headings[] = {
-    "Enter Ray Tracer",  "Enter Type of Bounds", "Enter zmax",       "Enter Number Textures",
-    "Enter Max Spheres", "Enter Min Radius",     "Enter Max Radius", "Enter Distribution Type",
-};
-const char* const choice_prompt = "<W>rite <Q>uit <R>edo";
-
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public pty::terminal_run {
  protected:
-  void SetUp() override {
-    if (tmux_program.empty() || faketime_library.empty()) {
-      GTEST_SKIP() << "needs tmux and libfaketime (Debian packages tmux and faketime)";
-    }
-    char pattern[] = "/tmp/povvesk-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    socket_ = "povvesk-e2e-" + std::to_string(getpid()) + "-" + dir_.filename().string();
-  }
-
-  void TearDown() override {
-    if (started_) tmux({"kill-server"});
-    if (dir_.empty()) return;
-    if (HasFailure() || std::getenv("POVVESK_E2E_KEEP") != nullptr) {
-      std::cerr << "kept for a look: " << dir_ << "\n";
-    } else {
-      fs::remove_all(dir_);
-    }
-  }
-
-  run_result tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {tmux_program, "-u", "-L", socket_});
-    return run(args);
-  }
-
-  // Starts the program in a fresh 80 x 24 terminal with these arguments (the
-  // output file by default). A shell around it notes the terminal mode before and
-  // after, the exit status, and shows a line of its own afterwards.
-  // `env` (NAME=VALUE words) comes last, so it can change the terminal type or locale.
-  void start(std::vector<std::string> args = {}, const std::string& env = "") {
-    if (args.empty()) args = {out().string()};
-    std::ofstream conf(dir_ / "tmux.conf");
-    conf << "set -g default-terminal tmux-256color\nset -g status off\n";
-    conf.close();
-    // The program keeps the shell's process id, so the test can signal it.
-    std::ofstream program(dir_ / "program.sh");
-    // Without a desktop in sight, so the program takes the terminal even on one.
-    program << "echo $$ > pid\nexec env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LD_PRELOAD="
-            << quoted(faketime_library) << " FAKETIME=" << quoted(frozen_time)
-            << " FAKETIME_DONT_FAKE_MONOTONIC=1 " << env << " " << quoted(binary);
-    for (const std::string& a : args) program << " " << quoted(a);
-    program << "\n";
-    program.close();
-    std::ofstream script(dir_ / "run.sh");
-    script << "trap : INT HUP\n"
-           << "ulimit -c 0\n"
-           << "cd " << quoted(dir_.string()) << "\n"
-           << "stty -g > stty.before\n"
-           << "sh program.sh 2>stderr\n"
-           << "echo $? > status.tmp\n"
-           << "stty -g > stty.after\n"
-           << "mv status.tmp status\n"
-           << "echo povvesk ended\n"
-           // Held for a look until the terminal goes away (a minute at most).
-           << "i=0; while [ $i -lt 300 ] && stty -g > /dev/null 2>&1; do sleep 0.2; "
-              "i=$((i + 1)); done\n";
-    script.close();
-    const run_result r =
-        tmux({"-f", (dir_ / "tmux.conf").string(), "new-session", "-d", "-s", "e2e", "-x", "80",
-              "-y", "24", "sh " + quoted((dir_ / "run.sh").string())});
-    ASSERT_EQ(r.status, 0) << r.err;
-    started_ = true;
-  }
-
-  fs::path out() const { return dir_ / "scene.inc"; }
-
-  std::string screen(bool colours = false) {
-    std::vector<std::string> args = {"capture-pane", "-p", "-t", "e2e"};
-    if (colours) args.push_back("-e");
-    return tmux(args).out;
-  }
-
-  // Waits until `ready` holds for the screen; the last screen seen is kept in shown_.
-  bool wait_for(const std::function<bool(const std::vector<std::string>&)>& ready) {
-    const auto deadline = std::chrono::steady_clock::now() + wait_limit;
-    do {
-      shown_ = screen();
-      if (ready(lines_of(shown_))) return true;
-      std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-  }
-
-  bool wait_for_text(const std::string& text) {
-    return wait_for(
-        [&](const std::vector<std::string>&) { return shown_.find(text) != std::string::npos; });
-  }
-
-  // Waits until the prompt under heading `k` reads a line: that heading is the last
-  // one on the screen, the cursor shows, and its row ends with the prompt's colon.
-  bool wait_for_prompt(int k) {
-    return wait_for([&](const std::vector<std::string>& rows) {
-      std::size_t last = std::string::npos;
-      int last_heading = -1;
-      for (int h = 0; h < 8; ++h) {
-        const std::size_t at = shown_.rfind(headings[h]);
-        if (at != std::string::npos && (last == std::string::npos || at > last)) {
-          last = at;
-          last_heading = h;
-        }
-      }
-      if (last_heading != k) return false;
-      std::istringstream cursor(
-          tmux({"display", "-p", "-t", "e2e", "#{cursor_flag} #{cursor_y}"}).out);
-      int shown = 0;
-      std::size_t y = 0;
-      cursor >> shown >> y;
-      return shown == 1 && y < rows.size() && !rows[y].empty() && rows[y].back() == ':';
-    });
-  }
-
-  void type(const std::string& text) {
-    if (!text.empty()) tmux({"send-keys", "-t", "e2e", "-l", text});
-    tmux({"send-keys", "-t", "e2e", "Enter"});
-  }
-
-  // Types the answers of one dialogue from prompt `first` on, each when its prompt
-  // shows.
-  void dialogue(const std::vector<std::string>& answers, std::size_t first = 0) {
-    for (std::size_t k = first; k < first + answers.size(); ++k) {
-      ASSERT_TRUE(wait_for_prompt(static_cast<int>(k))) << headings[k] << "\n" << shown_;
-      type(answers[k - first]);
-    }
-  }
-
-  bool wait_for_choice() {
-    return wait_for([](const std::vector<std::string>& rows) {
-      return rows.size() > 2 && rows[2].starts_with(choice_prompt);
-    });
-  }
-
-  // The exit status of the program, once it has ended.
-  std::optional<int> status() {
-    const auto deadline = std::chrono::steady_clock::now() + wait_limit;
-    while (!fs::exists(dir_ / "status")) {
-      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::stoi(read_file(dir_ / "status"));
-  }
-
-  pid_t program_pid() {
-    const auto deadline = std::chrono::steady_clock::now() + wait_limit;
-    while (read_file(dir_ / "pid").empty()) {
-      if (std::chrono::steady_clock::now() > deadline) return -1;
-      std::this_thread::sleep_for(20ms);
-    }
-    return std::stoi(read_file(dir_ / "pid"));
-  }
-
-  // The terminal as it was before the program: same mode, the normal screen, the
-  // cursor shown, the keypad in normal mode, and the shell's line in plain colours.
-  void expect_terminal_restored() {
-    const std::string before = read_file(dir_ / "stty.before");
-    EXPECT_FALSE(before.empty());
-    EXPECT_EQ(read_file(dir_ / "stty.after"), before);
-    ASSERT_TRUE(wait_for_text("povvesk ended")) << shown_;
-    EXPECT_EQ(tmux({"display", "-p", "-t", "e2e",
-                    "alternate=#{alternate_on} cursor=#{cursor_flag} "
-                    "cursor-keys=#{keypad_cursor_flag} keypad=#{keypad_flag}"})
-                  .out,
-              "alternate=0 cursor=1 cursor-keys=0 keypad=0\n");
-    // (A terminal without a screen of its own for programs keeps the picture; the
-    // shell's line is then written over its last row.)
-    bool plain = false;
-    for (const std::string& row : lines_of(screen(true))) {
-      plain |= row.starts_with("povvesk ended");
-    }
-    EXPECT_TRUE(plain) << "the line after the program is not in plain colours";
-  }
-
   // What the same steps give on the scripted screen under the same frozen clock.
   std::string expected_file(const std::vector<step>& steps) {
     std::vector<std::string> args = {expect_binary, (dir_ / "expected.inc").string()};
     for (const step& s : steps) {
       args.push_back(s.what == step::line ? "line:" + s.text : "key:" + std::to_string(s.code));
     }
-    const run_result r = run(args, {"LD_PRELOAD=" + faketime_library, "FAKETIME=" + frozen_time,
-                                    "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    const run_result r =
+        run(args, {"LD_PRELOAD=" + pty::faketime_library, "FAKETIME=" + pty::frozen_time,
+                   "FAKETIME_DONT_FAKE_MONOTONIC=1"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     return read_file(dir_ / "expected.inc");
   }
-
-  fs::path dir_;
-  std::string socket_;
-  bool started_ = false;
-  std::string shown_;
 };
 
 std::vector<step> answers_then(const std::vector<std::string>& answers, std::vector<step> rest) {
@@ -381,7 +99,7 @@ TEST_F(EndToEnd, WritesTheFileThatTheSeedGives) {
   EXPECT_GE(backgrounds.size(), 4u) << picture;
   EXPECT_TRUE(lines_of(shown_)[0].starts_with(" 299 Units")) << shown_;
 
-  tmux({"send-keys", "-t", "e2e", "W"});
+  keys({"W"});
   ASSERT_EQ(status(), 0);
   expect_terminal_restored();
   const std::string expected = expected_file(answers_then(answers, {key('W')}));
@@ -415,7 +133,7 @@ TEST_P(LesserTerminal, StillShowsThePicture) {
   int backgrounds = 0;
   for (int c : colours_in(picture)) backgrounds += (c >= 41 && c <= 47) || (c >= 100 && c <= 107);
   EXPECT_EQ(backgrounds >= 3, t.colours) << picture;
-  tmux({"send-keys", "-t", "e2e", "q"});
+  keys({"q"});
   ASSERT_EQ(status(), 0);
   expect_terminal_restored();
 }
@@ -448,7 +166,7 @@ TEST_F(EndToEnd, RedoAfterAGiveUpOffersTheCountPlaced) {
   EXPECT_NE(shown_.find(give_up + placed + " after 12000 tries... giving up."), std::string::npos)
       << shown_;
 
-  tmux({"send-keys", "-t", "e2e", "r"});
+  keys({"r"});
   const std::vector<std::string> keep(8, "");
   for (int k = 0; k < 4; ++k) {
     ASSERT_TRUE(wait_for_prompt(k)) << shown_;
@@ -462,7 +180,7 @@ TEST_F(EndToEnd, RedoAfterAGiveUpOffersTheCountPlaced) {
     type("");
   }
   ASSERT_TRUE(wait_for_choice()) << shown_;
-  tmux({"send-keys", "-t", "e2e", "w"});
+  keys({"w"});
   ASSERT_EQ(status(), 0);
   expect_terminal_restored();
 
@@ -479,23 +197,23 @@ TEST_F(EndToEnd, TwoCodeKeysEscapeAndResizesAreTakenRight) {
   start();
   ASSERT_TRUE(wait_for_prompt(0)) << shown_;
   // A resize is no key: the answer line goes on, and the text stays where it was.
-  tmux({"resize-window", "-t", "e2e", "-x", "100", "-y", "30"});
+  tmux({"resize-window", "-t", "pty", "-x", "100", "-y", "30"});
   ASSERT_TRUE(wait_for([](const std::vector<std::string>& rows) { return rows.size() == 30; }));
   EXPECT_EQ(lines_of(shown_)[9], "Choice [1] :");
   type("");
-  tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "24"});
+  tmux({"resize-window", "-t", "pty", "-x", "80", "-y", "24"});
   dialogue({keep.begin() + 1, keep.end()}, 1);
   // Up gives 0, then 72: the 0 runs another pass. Its 72 must not wait for the
   // placement's poll, which would end the program.
   ASSERT_TRUE(wait_for_choice()) << shown_;
-  tmux({"send-keys", "-t", "e2e", "Up"});
+  keys({"Up"});
   dialogue(keep);
   // Escape alone is a key too.
   ASSERT_TRUE(wait_for_choice()) << shown_;
-  tmux({"send-keys", "-t", "e2e", "Escape"});
+  keys({"Escape"});
   dialogue(keep);
   ASSERT_TRUE(wait_for_choice()) << shown_;
-  tmux({"send-keys", "-t", "e2e", "q"});
+  keys({"q"});
   ASSERT_EQ(status(), 0);
   expect_terminal_restored();
   EXPECT_EQ(read_file(out()), "");
@@ -522,13 +240,13 @@ TEST_P(EmptyEnd, LeavesTheFileEmpty) {
   dialogue(e.answers);
   if (std::string(e.then) == "choice") {
     ASSERT_TRUE(wait_for_choice()) << shown_;
-    tmux({"send-keys", "-t", "e2e", "q"});
+    keys({"q"});
   } else if (e.then[0] != '\0') {
     ASSERT_TRUE(wait_for_prompt(static_cast<int>(e.answers.size()))) << shown_;
-    std::vector<std::string> keys = {"send-keys", "-t", "e2e"};
-    std::istringstream names(e.then);
-    for (std::string k; names >> k;) keys.push_back(k);
-    tmux(keys);
+    std::vector<std::string> names;
+    std::istringstream words(e.then);
+    for (std::string k; words >> k;) names.push_back(k);
+    keys(names);
   }
   ASSERT_EQ(status(), e.status);
   expect_terminal_restored();
@@ -567,7 +285,7 @@ TEST_P(SignalEnd, RestoresTheTerminal) {
   dialogue({"1", "1"});
   ASSERT_TRUE(wait_for_prompt(2)) << shown_;
   if (e.sig == SIGINT) {
-    tmux({"send-keys", "-t", "e2e", "C-c"});  // the terminal sends it, as Ctrl+C does
+    keys({"C-c"});  // the terminal sends it, as Ctrl+C does
   } else {
     const pid_t pid = program_pid();
     ASSERT_GT(pid, 0);
@@ -597,7 +315,7 @@ TEST_F(EndToEnd, AHungUpTerminalEndsTheProgram) {
   // connection does; the program must not wait on for input that can't come.
   // The end of input (status 1) or the hangup signal (129) is seen first, whichever
   // comes first.
-  tmux({"kill-pane", "-t", "e2e"});
+  tmux({"kill-pane", "-t", "pty"});
   const std::optional<int> ended = status();
   ASSERT_TRUE(ended == 1 || ended == 128 + SIGHUP) << ended.value_or(-1);
   EXPECT_EQ(read_file(out()), "");
@@ -607,7 +325,7 @@ TEST_F(EndToEnd, FullDiskIsReportedAfterTheTerminalIsBack) {
   start({"/dev/full"});
   dialogue(std::vector<std::string>(8, ""));
   ASSERT_TRUE(wait_for_choice()) << shown_;
-  tmux({"send-keys", "-t", "e2e", "W"});
+  keys({"W"});
   ASSERT_EQ(status(), 1);
   expect_terminal_restored();
   // On the normal screen, above the shell's line: readable after the program.
@@ -675,3 +393,4 @@ TEST(Program, WithoutATerminalGraphicsStartFails) {
 }
 
 }  // namespace
+}  // namespace povvesk

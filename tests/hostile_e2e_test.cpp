@@ -3,13 +3,14 @@
 // placement and at the key prompt. After each, nothing is lost and the terminal is
 // as it was.
 #include "tests/bad_answers.h"
+#include "tests/files.h"
 #include "tests/tmux_harness.h"
 
 namespace povvesk {
 namespace {
 
-using pty::read_file;
 using testing::bad_answer;
+using testing::read_file;
 
 class BadAnswerInATerminal : public pty::terminal_run,
                              public ::testing::WithParamInterface<bad_answer> {};

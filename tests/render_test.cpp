@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/files.h"
 #include "tests/tmux_harness.h"
 
 namespace povvesk {
@@ -183,7 +184,7 @@ TEST_P(Render, SpheresShowWhereTheFileSaysTheyAre) {
             std::to_string(t.spheres), "", "", std::to_string(t.distribution)});
   ASSERT_TRUE(wait_for_choice()) << shown_;
   keys({"W"});
-  ASSERT_EQ(status(), 0) << pty::read_file(dir / "stderr");
+  ASSERT_EQ(status(), 0) << testing::read_file(dir / "stderr");
   expect_terminal_restored();
   const packing p = read_packing(inc);
   ASSERT_FALSE(p.spheres.empty());
@@ -196,7 +197,7 @@ TEST_P(Render, SpheresShowWhereTheFileSaysTheyAre) {
                               " +Ovesk.png +FN8 +W" + std::to_string(image_width) + " +H" +
                               std::to_string(image_height) + " -D -P >povray.log 2>&1";
   const int status = std::system(command.c_str());
-  const std::string log = pty::read_file(dir / "povray.log");
+  const std::string log = testing::read_file(dir / "povray.log");
   ASSERT_EQ(status, 0) << log;
   EXPECT_EQ(log.find("Parse Error"), std::string::npos) << log;
   EXPECT_NE(log.find("POV-Ray finished"), std::string::npos) << log;

@@ -1,8 +1,8 @@
 // The built program in a real pseudo-terminal: a tmux server of the test's own
 // (80 x 24, its own socket), the clock frozen by libfaketime so the seed and so the
 // packing are known, answers typed when their prompts show, keys and signals sent
-// when the test says. Taken from the fixture of e2e_test.cpp so that more than one
-// test file can drive the program this way.
+// when the test says; afterwards, checks that the terminal is as it was. Every test
+// file that drives the program this way uses it.
 #pragma once
 
 #include <fcntl.h>
@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/files.h"
+
 namespace povvesk::pty {
 
 namespace fs = std::filesystem;
@@ -41,17 +43,22 @@ struct run_result {
   std::string out, err;
 };
 
-// Runs a program to its end (killed after the wait limit), stdin from /dev/null.
-inline run_result run(const std::vector<std::string>& args) {
+// Runs a program to its end (killed after the wait limit) in folder `cwd`, stdin from
+// `input`, with `env` (NAME=VALUE) added to its environment.
+inline run_result run(const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {},
+                      const std::string& input = "/dev/null", const std::string& cwd = ".") {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(input.c_str(), O_RDONLY);
     dup2(in, 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     for (int fd : {in, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -98,20 +105,6 @@ inline run_result run(const std::vector<std::string>& args) {
   return result;
 }
 
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 inline std::string quoted(const std::string& s) {
   std::string q = "'";
   for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
@@ -155,8 +148,9 @@ class terminal_run : public ::testing::Test {
   // Starts the program in a fresh 80 x 24 terminal with these arguments (the output
   // file by default), away from any desktop so that the terminal is its screen. A
   // shell around it notes the terminal mode before and after, the exit status, and
-  // shows a line of its own afterwards.
-  void start(std::vector<std::string> args = {}) {
+  // shows a line of its own afterwards. `env` (NAME=VALUE words) comes last, so it
+  // can change the terminal type or locale.
+  void start(std::vector<std::string> args = {}, const std::string& env = "") {
     if (args.empty()) args = {out().string()};
     std::ofstream conf(dir_ / "tmux.conf");
     conf << "set -g default-terminal tmux-256color\nset -g status off\n";
@@ -166,12 +160,13 @@ class terminal_run : public ::testing::Test {
     program << "echo $$ > pid\nexec env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LD_PRELOAD="
             << quoted(faketime_library) << " FAKETIME=" << quoted(frozen_time)
             << " FAKETIME_DONT_FAKE_MONOTONIC=1 "
-            << "ASAN_OPTIONS=verify_asan_link_order=0 " << quoted(binary);
+            << "ASAN_OPTIONS=verify_asan_link_order=0 " << env << " " << quoted(binary);
     for (const std::string& a : args) program << " " << quoted(a);
     program << "\n";
     program.close();
     std::ofstream script(dir_ / "run.sh");
-    script << "trap : INT\n"
+    // The shell outlives a hangup of the terminal, so that it can note the status.
+    script << "trap : INT HUP\n"
            << "ulimit -c 0\n"
            << "cd " << quoted(dir_.string()) << "\n"
            << "stty -g > stty.before\n"
@@ -180,7 +175,9 @@ class terminal_run : public ::testing::Test {
            << "stty -g > stty.after\n"
            << "mv status.tmp status\n"
            << "echo povvesk ended\n"
-           << "sleep 60\n";
+           // Held for a look until the terminal goes away (a minute at most).
+           << "i=0; while [ $i -lt 300 ] && stty -g > /dev/null 2>&1; do sleep 0.2; "
+              "i=$((i + 1)); done\n";
     script.close();
     const run_result r =
         tmux({"-f", (dir_ / "tmux.conf").string(), "new-session", "-d", "-s", "pty", "-x", "80",
@@ -191,14 +188,19 @@ class terminal_run : public ::testing::Test {
 
   fs::path out() const { return dir_ / "scene.inc"; }
 
-  std::string screen() { return tmux({"capture-pane", "-p", "-t", "pty"}).out; }
+  // The text on the screen; with `colours`, with the escape sequences that set them.
+  std::string screen(bool colours = false) {
+    std::vector<std::string> args = {"capture-pane", "-p", "-t", "pty"};
+    if (colours) args.push_back("-e");
+    return tmux(args).out;
+  }
 
   // Waits until `ready` holds for the screen; the last screen seen is kept in shown_.
   bool wait_for(const std::function<bool(const std::vector<std::string>&)>& ready) {
     const auto deadline = std::chrono::steady_clock::now() + wait_limit;
     do {
       shown_ = screen();
-      if (ready(lines_of(shown_))) return true;
+      if (ready(testing::lines_of(shown_))) return true;
       std::this_thread::sleep_for(20ms);
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
@@ -260,11 +262,12 @@ class terminal_run : public ::testing::Test {
     keys({"Enter"});
   }
 
-  // Types the answers of one dialogue, each when its prompt shows.
-  void dialogue(const std::vector<std::string>& answers) {
-    for (std::size_t k = 0; k < answers.size(); ++k) {
+  // Types the answers of one dialogue from prompt `first` on, each when its prompt
+  // shows.
+  void dialogue(const std::vector<std::string>& answers, std::size_t first = 0) {
+    for (std::size_t k = first; k < first + answers.size(); ++k) {
       ASSERT_TRUE(wait_for_prompt(static_cast<int>(k))) << headings[k] << "\n" << shown_;
-      type(answers[k]);
+      type(answers[k - first]);
     }
   }
 
@@ -281,30 +284,37 @@ class terminal_run : public ::testing::Test {
       if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
       std::this_thread::sleep_for(20ms);
     }
-    return std::stoi(read_file(dir_ / "status"));
+    return std::stoi(testing::read_file(dir_ / "status"));
   }
 
   pid_t program_pid() {
     const auto deadline = std::chrono::steady_clock::now() + wait_limit;
-    while (read_file(dir_ / "pid").empty()) {
+    while (testing::read_file(dir_ / "pid").empty()) {
       if (std::chrono::steady_clock::now() > deadline) return -1;
       std::this_thread::sleep_for(20ms);
     }
-    return std::stoi(read_file(dir_ / "pid"));
+    return std::stoi(testing::read_file(dir_ / "pid"));
   }
 
   // The terminal as it was before the program: same mode, the normal screen, the
-  // cursor shown, the keypad in normal mode.
+  // cursor shown, the keypad in normal mode, and the shell's line in plain colours.
   void expect_terminal_restored() {
-    const std::string before = read_file(dir_ / "stty.before");
+    const std::string before = testing::read_file(dir_ / "stty.before");
     EXPECT_FALSE(before.empty());
-    EXPECT_EQ(read_file(dir_ / "stty.after"), before);
+    EXPECT_EQ(testing::read_file(dir_ / "stty.after"), before);
     ASSERT_TRUE(wait_for_text("povvesk ended")) << shown_;
     EXPECT_EQ(tmux({"display", "-p", "-t", "pty",
                     "alternate=#{alternate_on} cursor=#{cursor_flag} "
                     "cursor-keys=#{keypad_cursor_flag} keypad=#{keypad_flag}"})
                   .out,
               "alternate=0 cursor=1 cursor-keys=0 keypad=0\n");
+    // (A terminal without a screen of its own for programs keeps the picture; the
+    // shell's line is then written over its last row.)
+    bool plain = false;
+    for (const std::string& row : testing::lines_of(screen(true))) {
+      plain |= row.starts_with("povvesk ended");
+    }
+    EXPECT_TRUE(plain) << "the line after the program is not in plain colours";
   }
 
   fs::path dir_;

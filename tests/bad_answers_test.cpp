@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "display/backend.h"
 #include "display/scripted_backend.h"
 #include "tests/bad_answers.h"
+#include "tests/files.h"
 #include "tests/fixture.h"
 
 namespace povvesk {
@@ -20,19 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::bad_answer;
+using testing::read_file;
 
 class BadAnswer : public ::testing::TestWithParam<bad_answer> {
  protected:
   void SetUp() override { reset_settings(); }
   void TearDown() override { closegraph(); }
 };
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 TEST_P(BadAnswer, LeavesItsValue) {
   const bad_answer& b = GetParam();

@@ -7,15 +7,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "control/program.h"
 #include "display/backend.h"
 #include "display/scripted_backend.h"
+#include "tests/files.h"
 #include "tests/fixture.h"
 #include "tests/run_program.h"
 
@@ -23,6 +22,7 @@ namespace povvesk {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
 
 struct outcome {
   int status;
@@ -64,13 +64,6 @@ class Faults : public ::testing::Test {
   std::shared_ptr<display::script> script;
   fs::path dir;
 };
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 TEST_F(Faults, FullDiskIsReportedAsNotWritten) {
   answers(8);

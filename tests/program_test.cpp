@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "control/program.h"
 #include "display/scripted_backend.h"
+#include "tests/files.h"
 #include "tests/fixture.h"
 
 namespace povvesk {
@@ -19,20 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using display::screen;
 using display::script;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::lines_of;
+using testing::read_file;
 
 // Text of one screen row, counted from 1, without its trailing blanks.
 std::string row(const screen& s, int r) {

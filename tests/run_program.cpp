@@ -8,10 +8,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/files.h"
 
 extern char** environ;
 
@@ -67,10 +67,7 @@ run_result run_program(const fs::path& outfile, const std::vector<std::string>& 
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  result.output = text.str();
+  result.output = testing::read_file(log);
   return result;
 }
 

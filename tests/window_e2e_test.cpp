@@ -30,6 +30,7 @@
 #include "display/screen.h"
 #include "display/scripted_backend.h"
 #include "display/window_font.h"
+#include "tests/files.h"
 
 // Last: Xlib's macros (None, Status, True, ...) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -42,6 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
+using testing::read_file;
 
 // --- Child processes --------------------------------------------------------------
 
@@ -130,8 +132,7 @@ std::optional<std::string> run_tool(const std::vector<std::string>& argv, const 
   child tool(argv, environment(false, {"DISPLAY=" + display}), out.string());
   const std::optional<int> status = tool.wait_for(20s);
   if (status != 0) return std::nullopt;
-  std::ifstream in(out, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return read_file(out);
 }
 
 // --- The X server -----------------------------------------------------------------
@@ -312,11 +313,6 @@ class window_run : public ::testing::Test {
   std::unique_ptr<child> program_;
   std::string window_;
 };
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
   // The answers as the program takes them; the spheres answer is typed with a slip

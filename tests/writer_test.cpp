@@ -1,20 +1,14 @@
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/files.h"
 #include "tests/fixture.h"
 #include "writer/pov_writer.h"
 
 namespace povvesk {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::read_file;
 
 // The colour draws 0.25, 0.5, 0.75, over and over from the start of each file.
 int draws = 0;

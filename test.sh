@@ -10,16 +10,25 @@ setup_packages "${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev
   clang-format git xvfb xdotool x11-apps imagemagick povray libpng-dev clang libclang-rt-14-dev \
   lintian dpkg-dev binutils file man-db groff-base
 setup_build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir build --output-on-failure -j "$(nproc)" | tee build/ctest.log
 
 echo "Building and testing with AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOVVESK_SANITIZE=ON \
   -DPOVVESK_BENCH=OFF >build-asan.log 2>&1 || { cat build-asan.log >&2; exit 1; }
 cmake --build build-asan -j "$(nproc)" >>build-asan.log 2>&1 || { tail -n 60 build-asan.log >&2; exit 1; }
 # libfaketime is preloaded in some end-to-end runs; the sanitizers accept it after their own runtime.
-ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" |
+  tee build-asan/ctest.log
 
 fuzz_seconds="${POVVESK_FUZZ_SECONDS:-30}"
 if [ "$fuzz_seconds" -gt 0 ]; then
   ./fuzz.sh "$fuzz_seconds"
 fi
+
+# One closing line for both runs of the suite (a failure has ended the script already).
+passed=0
+for n in $(sed -nE 's/.*tests passed, 0 tests failed out of ([0-9]+).*/\1/p' \
+  build/ctest.log build-asan/ctest.log); do
+  passed=$((passed + n))
+done
+echo "povvesk: ${passed} passed, 0 failed"

@@ -236,19 +236,32 @@ void list_sphere(const circle_type& s, const box& b) {
 }
 
 // Measures one sphere of a list into best; true when it is nearer than min_radius.
-inline bool measure_one(const circle_type& s, double x, double y, double z, double& best) {
-  // A centre farther than best + r cannot measure below best: skip the square root. The
-  // factor leaves a margin far above the rounding of both sides, so a sphere is skipped
-  // only when `distance` would certainly give best or more.
+// `fail_by` is min_radius: a centre within r + min_radius of the sphere's centre
+// fails the candidate, whatever `distance` would say to the last bit.
+inline bool measure_one(const circle_type& s, double x, double y, double z, double fail_by,
+                        double& best) {
   const double xdist = x - s.x;
   const double ydist = y - s.y;
   const double zdist = z - s.z;
+  const double distancesq = xdist * xdist + ydist * ydist + zdist * zdist;
+  // Most candidates of a full packing fall inside a sphere or just beside it. Clearly
+  // nearer than min_radius, they fail without the square root: the factor leaves a
+  // margin far above the rounding of `distance`, and a rejected candidate's value
+  // only has to lie below min_radius.
+  const double fail_reach = s.r + fail_by;
+  if (distancesq < fail_reach * fail_reach * (1 - 1e-9)) {
+    best = fail_by - 1;
+    return true;
+  }
+  // A centre farther than best + r cannot measure below best: skip the square root. The
+  // factor leaves a margin far above the rounding of both sides, so a sphere is skipped
+  // only when `distance` would certainly give best or more.
   const double reach = best + s.r;
-  if (xdist * xdist + ydist * ydist + zdist * zdist > reach * reach * (1 + 1e-9)) return false;
+  if (distancesq > reach * reach * (1 + 1e-9)) return false;
   const double d = distance(x, y, z, s);
   if (d < best) {
     best = d;
-    if (best < min_radius) return true;
+    if (best < fail_by) return true;
   }
   return false;
 }
@@ -256,9 +269,10 @@ inline bool measure_one(const circle_type& s, double x, double y, double z, doub
 // The smallest distance over the spheres of one cell list, stopping below min_radius.
 inline bool measure(const cell_list& list, double x, double y, double z, double& best) {
   if (list.empty()) return false;
-  if (measure_one(list.largest, x, y, z, best)) return true;
+  const double fail_by = min_radius;
+  if (measure_one(list.largest, x, y, z, fail_by, best)) return true;
   for (const circle_type& s : list.rest) {
-    if (measure_one(s, x, y, z, best)) return true;
+    if (measure_one(s, x, y, z, fail_by, best)) return true;
   }
   return false;
 }
@@ -278,12 +292,9 @@ double answer(double best, double walls) {
 
 // Measures every placed sphere.
 double measure_all(double x, double y, double z, double walls, double best) {
+  const double fail_by = min_radius;
   for (int i = 0; i < N; ++i) {
-    const double d = distance(x, y, z, i);
-    if (d < best) {
-      best = d;
-      if (best < min_radius) return best;
-    }
+    if (measure_one(c[i], x, y, z, fail_by, best)) return best;
   }
   return answer(best, walls);
 }
@@ -384,12 +395,17 @@ double indexed_radius(double x, double y, double z, double walls) {
         (limit + bound_margin * limit + bound_margin * g.rmax) / (g.cell * (1 - bound_margin));
     return cells_away * cells_away * (1 + 1e-9);
   };
+  // Worked out again only when a nearer surface is found.
+  double far = far_sq();
   const auto visit = [&](std::size_t row, std::int64_t ix, double gzy) {
     const cell_list& list = g.cells[row + static_cast<std::size_t>(ix - g.ax[0].first)];
     if (list.empty()) return false;
     const double gx = cell_gap(ix - home[0], fraction[0]);
-    if (gzy + gx * gx > far_sq()) return false;
-    return measure(list, x, y, z, best);
+    if (gzy + gx * gx > far) return false;
+    const double before = best;
+    if (measure(list, x, y, z, best)) return true;
+    if (best != before) far = far_sq();
+    return false;
   };
   const std::size_t n = static_cast<std::size_t>(N);
   std::size_t visited = 1;
@@ -407,12 +423,12 @@ double indexed_radius(double x, double y, double z, double walls) {
     visited = cells;
     for (std::int64_t iz = ring.lo[2]; iz <= ring.hi[2]; ++iz) {
       const double gz = cell_gap(iz - home[2], fraction[2]);
-      if (gz * gz > far_sq()) continue;
+      if (gz * gz > far) continue;
       const bool z_face = iz == home[2] - k || iz == home[2] + k;
       for (std::int64_t iy = ring.lo[1]; iy <= ring.hi[1]; ++iy) {
         const double gy = cell_gap(iy - home[1], fraction[1]);
         const double gzy = gz * gz + gy * gy;
-        if (gzy > far_sq()) continue;
+        if (gzy > far) continue;
         const std::size_t row = cell_at(g.ax[0].first, iy, iz);
         if (z_face || iy == home[1] - k || iy == home[1] + k) {
           for (std::int64_t ix = ring.lo[0]; ix <= ring.hi[0]; ++ix) {

@@ -12,8 +12,9 @@ namespace povvesk {
 namespace {
 
 // The largest radius the walls leave a sphere centred at the point; nothing when the
-// centre lies on or outside the spherical region.
-std::optional<double> wall_radius(double x, double y, double z) {
+// centre lies on or outside the spherical region. `quick` lets a centre clearly
+// outside the spherical region go without the square root (the decision is the same).
+std::optional<double> wall_radius(double x, double y, double z, bool quick) {
   double radius = max_radius;
   if (constrain == 2) {
     if (radius > x) radius = x;
@@ -26,6 +27,17 @@ std::optional<double> wall_radius(double x, double y, double z) {
       if (zmax - z < radius) radius = zmax - z;
     }
   } else if (constrain == 3) {
+    if (quick) {
+      // Most centres drawn in the box around the spherical region fall outside it. The
+      // factor leaves a margin far above the rounding of `distance`, which would then
+      // give at least 0.
+      const circle_type& bound = c[MAX_CIRCLES];
+      const double xdist = x - bound.x;
+      const double ydist = y - bound.y;
+      const double zdist = z - bound.z;
+      const double distancesq = xdist * xdist + ydist * ydist + zdist * zdist;
+      if (distancesq > bound.r * bound.r * (1 + 1e-9)) return std::nullopt;
+    }
     const double dist_circle = distance(x, y, z, MAX_CIRCLES);
     if (dist_circle >= 0) return std::nullopt;
     radius = min(radius, -dist_circle);
@@ -57,7 +69,7 @@ double scan_placed(double x, double y, double z, double radius) {
 }  // namespace
 
 double new_radius(double x, double y, double z) {
-  const std::optional<double> walls = wall_radius(x, y, z);
+  const std::optional<double> walls = wall_radius(x, y, z, true);
   if (!walls) return 0.0;
   if (N == 0) return *walls;  // the first sphere touches nothing and need not
   blank_row_3();
@@ -68,7 +80,7 @@ double new_radius(double x, double y, double z) {
 }
 
 double new_radius_scan(double x, double y, double z) {
-  const std::optional<double> walls = wall_radius(x, y, z);
+  const std::optional<double> walls = wall_radius(x, y, z, false);
   if (!walls) return 0.0;
   if (N == 0) return *walls;
   blank_row_3();

@@ -24,18 +24,18 @@ void on_stop_signal(int sig) {
 session::session(std::unique_ptr<backend> b)
     : out(std::move(b)), scr(out->text_cols(), out->text_rows()) {}
 
-session* open_session() {
-  return current.get();
-}
+session* the_session = nullptr;
 
 void start_session(std::unique_ptr<backend> b) {
   current = std::make_unique<session>(std::move(b));
+  the_session = current.get();
   catch_stop_signals();
 }
 
 void end_session() {
   if (!current) return;
   current->out->close();
+  the_session = nullptr;
   current.reset();
   release_stop_signals();
 }

@@ -21,8 +21,12 @@ struct session {
   explicit session(std::unique_ptr<backend> b);
 };
 
-// The open session, or nullptr before initgraph succeeds and after closegraph.
-session* open_session();
+// The open session, or nullptr before initgraph succeeds and after closegraph. Inline:
+// every console and graphics call asks for it, many times for each candidate.
+extern session* the_session;
+inline session* open_session() {
+  return the_session;
+}
 // Starts a session on `b` (initgraph's success path) and ends it (closegraph).
 void start_session(std::unique_ptr<backend> b);
 void end_session();

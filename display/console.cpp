@@ -39,6 +39,12 @@ void line_feed(session& s) {
   }
 }
 
+// The characters the console acts on instead of writing them: "\a", "\b", "\n", "\r".
+constexpr unsigned control_mask = 1u << '\a' | 1u << '\b' | 1u << '\n' | 1u << '\r';
+inline bool is_control(unsigned char ch) {
+  return ch < 32 && ((control_mask >> ch) & 1u) != 0;
+}
+
 void write_cell(session& s, unsigned char ch) {
   screen& scr = s.scr;
   display::text_cell& cell = scr.cell(scr.cursor_col, scr.cursor_row);
@@ -108,7 +114,7 @@ int write_text(const char* text, std::size_t length) {
   display::backend& out = *s->out;
   for (std::size_t i = 0; i < length;) {
     const auto ch = static_cast<unsigned char>(text[i]);
-    if (ch == '\n' || ch == '\r' || ch == '\a' || ch == '\b') {
+    if (is_control(ch)) {
       put(*s, ch);
       ++i;
       continue;
@@ -121,7 +127,7 @@ int write_text(const char* text, std::size_t length) {
     display::text_cell* cells = &scr.cells[static_cast<std::size_t>(row) * scr.cols];
     for (; i < length && col < scr.cols; ++i, ++col) {
       const auto run_ch = static_cast<unsigned char>(text[i]);
-      if (run_ch == '\n' || run_ch == '\r' || run_ch == '\a' || run_ch == '\b') break;
+      if (is_control(run_ch)) break;
       cells[col] = {run_ch, true};
     }
     scr.dirty_cells = true;
@@ -151,6 +157,53 @@ int read_raw_key() {
   return got == 1 ? ch : key_end;
 }
 
+// Formats into out when the format's only conversions are "%d" with an optional '-'
+// flag and width, and "%%": the lines written at every sphere then need no trip
+// through vsnprintf. Gives the length, or -1 (nothing taken from args) for any other
+// format or when out is too small.
+int format_ints(char* out, std::size_t room, const char* format, va_list args) {
+  for (const char* f = format; *f; ++f) {
+    if (*f != '%') continue;
+    ++f;
+    if (*f == '%') continue;
+    if (*f == '-') ++f;
+    while (*f >= '0' && *f <= '9') ++f;
+    if (*f != 'd') return -1;
+  }
+  std::size_t n = 0;
+  for (const char* f = format; *f; ++f) {
+    if (*f != '%' || f[1] == '%') {
+      if (n == room) return -1;
+      out[n++] = *f;
+      f += *f == '%';
+      continue;
+    }
+    ++f;
+    const bool left = *f == '-';
+    f += left;
+    std::size_t width = 0;
+    for (; *f >= '0' && *f <= '9'; ++f)
+      width = std::min<std::size_t>(width * 10 + (*f - '0'), room);
+    const int value = va_arg(args, int);
+    char digits[12];
+    std::size_t count = 0;
+    // The magnitude in unsigned arithmetic, so that the most negative int is exact.
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[count++] = '-';
+    const std::size_t pad = width > count ? width - count : 0;
+    if (n + pad + count > room) return -1;
+    if (!left) n += static_cast<std::size_t>(std::fill_n(out + n, pad, ' ') - (out + n));
+    while (count > 0) out[n++] = digits[--count];
+    if (left) n += static_cast<std::size_t>(std::fill_n(out + n, pad, ' ') - (out + n));
+  }
+  return static_cast<int>(n);
+}
+
 }  // namespace
 
 void gotoxy(int x, int y) {
@@ -172,13 +225,23 @@ void bios_set_cursor(int page, int row, int column) {
 
 int con_printf(const char* format, ...) {
   // Text without conversions is its own output: no formatting pass for it.
-  if (!std::strchr(format, '%')) return write_text(format, std::strlen(format));
+  std::size_t plain = 0;
+  while (format[plain] != '\0' && format[plain] != '%') ++plain;
+  if (format[plain] == '\0') return write_text(format, plain);
   char small[256];
   va_list args;
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  const int length = std::vsnprintf(small, sizeof small, format, args);
+  int length = format_ints(small, sizeof small, format, args);
+  if (length >= 0) {
+    va_end(args);
+    va_end(again);
+    return write_text(small, static_cast<std::size_t>(length));
+  }
+  va_end(args);
+  va_copy(args, again);
+  length = std::vsnprintf(small, sizeof small, format, args);
   va_end(args);
   if (length < 0) {
     va_end(again);

@@ -176,23 +176,34 @@ void circle(int x, int y, int radius) {
   session* s = open_session();
   if (!s || radius < 0) return;
   // Midpoint circle: step along one octant and mirror each point into all eight.
-  int dx = radius;
-  int dy = 0;
-  int err = 1 - radius;
-  while (dx >= dy) {
-    for (auto [px, py] : {std::pair{dx, dy}, std::pair{dy, dx}}) {
-      plot(*s, x + px, y + py, drawing_colour);
-      plot(*s, x - px, y + py, drawing_colour);
-      plot(*s, x + px, y - py, drawing_colour);
-      plot(*s, x - px, y - py, drawing_colour);
+  const auto outline = [&](auto put) {
+    int dx = radius;
+    int dy = 0;
+    int err = 1 - radius;
+    while (dx >= dy) {
+      for (auto [px, py] : {std::pair{dx, dy}, std::pair{dy, dx}}) {
+        put(x + px, y + py);
+        put(x - px, y + py);
+        put(x + px, y - py);
+        put(x - px, y - py);
+      }
+      ++dy;
+      if (err < 0) {
+        err += 2 * dy + 1;
+      } else {
+        --dx;
+        err += 2 * (dy - dx) + 1;
+      }
     }
-    ++dy;
-    if (err < 0) {
-      err += 2 * dy + 1;
-    } else {
-      --dx;
-      err += 2 * (dy - dx) + 1;
-    }
+  };
+  const bool on_screen = radius < screen_height && x >= radius && y >= radius &&
+                         x < screen_width - radius && y < screen_height - radius;
+  if (on_screen) {
+    // Every point is on the screen: no clipping test for each of them.
+    std::uint8_t* pixels = s->scr.pixels.data();
+    outline([pixels](int px, int py) { pixels[py * screen_width + px] = drawing_colour; });
+  } else {
+    outline([s](int px, int py) { plot(*s, px, py, drawing_colour); });
   }
   drawn(*s, x - radius, y - radius, x + radius, y + radius);
 }

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -64,6 +65,36 @@ TEST_F(Display, ControlCharactersOfOutput) {
   EXPECT_EQ(keys_->bells, 2);
 }
 
+// Whole-number conversions go through the console's own formatter, everything else
+// through the C library's: both must give the C library's text.
+TEST_F(Display, FormattedOutputMatchesTheCLibrary) {
+  int cases = 0;
+#define POVVESK_CHECK_FORMAT(...)                                             \
+  do {                                                                        \
+    char expected[128];                                                       \
+    const int length = std::snprintf(expected, sizeof expected, __VA_ARGS__); \
+    gotoxy(1, 1);                                                             \
+    con_puts(std::string(79, ' ').c_str());                                   \
+    gotoxy(1, 1);                                                             \
+    EXPECT_EQ(con_printf(__VA_ARGS__), length) << #__VA_ARGS__;               \
+    EXPECT_EQ(row(1).substr(0, length), expected) << #__VA_ARGS__;            \
+    ++cases;                                                                  \
+  } while (false)
+  POVVESK_CHECK_FORMAT("%4d Units", 7);
+  POVVESK_CHECK_FORMAT("%4d Units", 4999);
+  POVVESK_CHECK_FORMAT("%4d Units", 12345);
+  POVVESK_CHECK_FORMAT("%4d", -12);
+  POVVESK_CHECK_FORMAT("[%-d] %d", 0, -2147483647 - 1);
+  POVVESK_CHECK_FORMAT("%-6d|%6d|%d", -5, 2147483647, 10);
+  POVVESK_CHECK_FORMAT("100%% %d%%", 3);
+  POVVESK_CHECK_FORMAT("#%d after %d tries", 3685, 12000);
+  POVVESK_CHECK_FORMAT("%-3g to %-7.4lf", 639.0, 0.01);
+  POVVESK_CHECK_FORMAT("%d=%s", 2, "Spherical");
+  POVVESK_CHECK_FORMAT("%40d|", 1);
+#undef POVVESK_CHECK_FORMAT
+  EXPECT_EQ(cases, 11);
+}
+
 TEST_F(Display, TextWrapsAndScrollsAtTheBottom) {
   gotoxy(79, 25);
   con_puts("abc");
@@ -94,6 +125,29 @@ TEST_F(Display, CircleOutlineIsClippedAtTheEdges) {
   EXPECT_EQ(pixel(639, 404), 15);
   circle(300, 300, 0);
   EXPECT_EQ(pixel(300, 300), 15);
+}
+
+// A circle wholly on the screen is drawn without clipping tests: it must be the same
+// outline as one that is clipped, point for point.
+TEST_F(Display, CircleOnTheScreenIsTheClippedOutlineMoved) {
+  circle(300, 200, 40);  // on the screen
+  circle(20, 400, 40);   // over the left edge
+  int compared = 0;
+  for (int dy = -40; dy <= 40; ++dy) {
+    for (int dx = -40; dx <= 40; ++dx) {
+      if (20 + dx < 0) continue;
+      ASSERT_EQ(pixel(300 + dx, 200 + dy), pixel(20 + dx, 400 + dy)) << dx << "," << dy;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 4000);
+  // Touching every edge from inside: the outermost points land on the last pixels.
+  cleardevice();
+  circle(10, 10, 10);
+  circle(629, 469, 10);
+  for (auto [x, y] : {std::pair{0, 10}, {20, 10}, {10, 0}, {10, 20}, {639, 469}, {629, 479}}) {
+    EXPECT_EQ(pixel(x, y), 15) << x << "," << y;
+  }
 }
 
 TEST_F(Display, FilledDiscHasItsColourInsideAndTheOutlineAround) {

@@ -3,15 +3,17 @@
 # (fixed seeds, scripted screen), then whole dense generations on a terminal (tmux)
 # against the scripted screen. Arguments go to the benchmark binary, for example
 #   ./bench.sh --benchmark_filter=a_dense_flat
-# Without arguments every benchmark runs five times and the mean, median and spread
-# are shown.
+# Without arguments every benchmark runs nine times, the repetitions of all of them
+# shuffled together so that a slow spell of the machine falls on index, scan and floor
+# alike, and the mean, median, spread and least time are shown.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup.sh
 setup_packages "${build_packages[@]}" libbenchmark-dev tmux
 setup_build -DPOVVESK_BENCH=ON
 if [ $# -eq 0 ]; then
-  set -- --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+  set -- --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true
 fi
 build/povvesk_bench "$@"
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +25,7 @@ void scroll_up(session& s) {
   screen& scr = s.scr;
   std::copy(scr.cells.begin() + scr.cols, scr.cells.end(), scr.cells.begin());
   std::fill(scr.cells.end() - scr.cols, scr.cells.end(), display::text_cell{});
+  scr.cells_changed();
   for (int row = 0; row < scr.rows; ++row) {
     for (int col = 0; col < scr.cols; ++col) s.out->cell_written(scr, col, row);
   }
@@ -50,7 +52,7 @@ void write_cell(session& s, unsigned char ch) {
   display::text_cell& cell = scr.cell(scr.cursor_col, scr.cursor_row);
   cell.ch = ch;
   cell.written = true;
-  scr.dirty_cells = true;
+  scr.cells_changed();
   s.out->cell_written(scr, scr.cursor_col, scr.cursor_row);
   if (++scr.cursor_col == scr.cols) line_feed(s);
 }
@@ -93,7 +95,7 @@ class cell_echo final : public display::line_echo {
       return;
     }
     scr.cell(scr.cursor_col, scr.cursor_row) = {' ', true};
-    scr.dirty_cells = true;
+    scr.cells_changed();
     s_.out->cell_written(scr, scr.cursor_col, scr.cursor_row);
     s_.out->present(s_.scr, true);
   }
@@ -101,6 +103,13 @@ class cell_echo final : public display::line_echo {
  private:
   session& s_;
 };
+
+bool repeats(const session& s, const char* text, std::size_t length) {
+  const display::text_repeat& r = s.repeat;
+  return r.valid && r.cell_changes == s.scr.cell_changes && r.length == length &&
+         r.col == s.scr.cursor_col && r.row == s.scr.cursor_row &&
+         std::memcmp(r.text, text, length) == 0;
+}
 
 int write_text(const char* text, std::size_t length) {
   session* s = open_session();
@@ -112,9 +121,25 @@ int write_text(const char* text, std::size_t length) {
   }
   screen& scr = s->scr;
   display::backend& out = *s->out;
+  if (repeats(*s, text, length)) {
+    // The same calls reach the backend as when the text is written out below.
+    const display::text_repeat& r = s->repeat;
+    scr.dirty_cells = true;
+    scr.cursor_col = r.run_end;
+    out.cells_written(scr, r.col, r.run_end, r.row);
+    scr.cursor_col = r.end_col;
+    out.present(scr, false);
+    return static_cast<int>(length);
+  }
+  const int start_col = scr.cursor_col;
+  const int start_row = scr.cursor_row;
+  int runs = 0;
+  int run_end = 0;
+  bool others = false;  // anything but one run and carriage returns after it
   for (std::size_t i = 0; i < length;) {
     const auto ch = static_cast<unsigned char>(text[i]);
     if (is_control(ch)) {
+      others |= ch != '\r' || runs == 0;
       put(*s, ch);
       ++i;
       continue;
@@ -130,10 +155,26 @@ int write_text(const char* text, std::size_t length) {
       if (is_control(run_ch)) break;
       cells[col] = {run_ch, true};
     }
-    scr.dirty_cells = true;
+    scr.cells_changed();
     scr.cursor_col = col;
     out.cells_written(scr, first, col, row);
-    if (col == scr.cols) line_feed(*s);
+    ++runs;
+    run_end = col;
+    if (col == scr.cols) {
+      others = true;
+      line_feed(*s);
+    }
+  }
+  display::text_repeat& r = s->repeat;
+  r.valid = runs == 1 && !others && length <= sizeof r.text;
+  if (r.valid) {
+    r.cell_changes = scr.cell_changes;
+    r.col = start_col;
+    r.row = start_row;
+    r.run_end = run_end;
+    r.end_col = scr.cursor_col;
+    r.length = length;
+    std::memcpy(r.text, text, length);
   }
   out.present(scr, false);
   return static_cast<int>(length);

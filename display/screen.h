@@ -42,6 +42,13 @@ struct screen {
 
   area dirty_pixels;         // changed since the backend last took it
   bool dirty_cells = false;  // some cell changed since then
+  // Counts the changes to the cells and is never reset, so that the console can tell
+  // that nothing touched them since it last wrote.
+  std::uint64_t cell_changes = 0;
+  void cells_changed() {
+    dirty_cells = true;
+    ++cell_changes;
+  }
 
   screen(int text_cols, int text_rows);
   std::uint8_t pixel(int x, int y) const { return pixels[y * screen_width + x]; }

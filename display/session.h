@@ -2,6 +2,8 @@
 // Internal to the display layer.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 
@@ -10,6 +12,20 @@
 
 namespace povvesk::display {
 
+// The last text the console wrote that was one run of ordinary characters within a
+// row, followed by nothing or by carriage returns (the radius rule's blanking of row 3
+// is one). Written again at the same place with no cell changed since, it changes no
+// cell: only the cursor moves, and the backend hears of the run as before.
+struct text_repeat {
+  bool valid = false;
+  std::uint64_t cell_changes = 0;  // screen::cell_changes after the write
+  int col = 0, row = 0;            // the cursor before
+  int run_end = 0;                 // the run covered columns col .. run_end - 1
+  int end_col = 0;                 // the cursor after
+  std::size_t length = 0;
+  char text[16] = {};
+};
+
 struct session {
   std::unique_ptr<backend> out;
   screen scr;
@@ -17,6 +33,7 @@ struct session {
   int fillpattern = 1;
   int fillcolor = 15;
   std::deque<int> keys;  // keys seen by kbhit and not yet taken by getch
+  text_repeat repeat;
 
   explicit session(std::unique_ptr<backend> b);
 };

@@ -95,6 +95,58 @@ TEST_F(Display, FormattedOutputMatchesTheCLibrary) {
   EXPECT_EQ(cases, 11);
 }
 
+// Writing the same text again at the same place skips the cells only while nothing has
+// changed them: after each kind of change, the rewrite must show the text again.
+TEST_F(Display, RewrittenTextShowsAfterEveryChangeToTheCells) {
+  struct change {
+    const char* what;
+    const char* answer;  // the next answer line, for changes that read one
+    void (*before)();    // before the first writes
+    void (*make)();      // between them and the last
+  };
+  const change changes[] = {
+      {"other text", "", [] {},
+       [] {
+         gotoxy(1, 3);
+         con_puts("xyz");
+       }},
+      {"a cleared screen", "", [] {}, [] { cleardevice(); }},
+      {"a scroll", "",
+       [] {
+         gotoxy(1, 4);
+         con_puts("zz");
+       },
+       [] {
+         // An empty answer on the last row: its line end scrolls and writes nothing.
+         gotoxy(1, 25);
+         char buf[8];
+         con_gets(buf, sizeof buf);
+       }},
+      {"an echoed answer", "qq", [] {},
+       [] {
+         gotoxy(1, 3);
+         char buf[8];
+         con_gets(buf, sizeof buf);
+       }},
+  };
+  for (const change& c : changes) {
+    keys_ = std::make_shared<script>();
+    keys_->answer(c.answer);
+    open();
+    c.before();
+    for (int i = 0; i < 3; ++i) {
+      gotoxy(1, 3);
+      EXPECT_EQ(con_printf("ab\r"), 3);
+    }
+    c.make();
+    gotoxy(1, 3);
+    con_printf("ab\r");
+    EXPECT_EQ(row(3).substr(0, 2), "ab") << c.what;
+    EXPECT_EQ(scr().cursor_col, 0) << c.what;
+    EXPECT_EQ(scr().cursor_row, 2) << c.what;
+  }
+}
+
 TEST_F(Display, TextWrapsAndScrollsAtTheBottom) {
   gotoxy(79, 25);
   con_puts("abc");

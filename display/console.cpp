@@ -111,6 +111,29 @@ bool repeats(const session& s, const char* text, std::size_t length) {
          std::memcmp(r.text, text, length) == 0;
 }
 
+// The same for a format given by its terminating NUL, before its length is known: one
+// that equals a remembered text without '%' is that text.
+bool repeats(const session& s, const char* text) {
+  const display::text_repeat& r = s.repeat;
+  // strncmp stops at the end of a shorter text, since r.text holds no NUL.
+  return r.valid && r.plain && r.cell_changes == s.scr.cell_changes && r.col == s.scr.cursor_col &&
+         r.row == s.scr.cursor_row && std::strncmp(r.text, text, r.length) == 0 &&
+         text[r.length] == '\0';
+}
+
+// Writes the remembered text again: the same calls reach the backend as when it is
+// written out cell by cell.
+int write_repeat(session& s) {
+  const display::text_repeat& r = s.repeat;
+  screen& scr = s.scr;
+  scr.dirty_cells = true;
+  scr.cursor_col = r.run_end;
+  s.out->cells_written(scr, r.col, r.run_end, r.row);
+  scr.cursor_col = r.end_col;
+  s.out->present(scr, false);
+  return static_cast<int>(r.length);
+}
+
 int write_text(const char* text, std::size_t length) {
   session* s = open_session();
   if (!s) {
@@ -121,16 +144,7 @@ int write_text(const char* text, std::size_t length) {
   }
   screen& scr = s->scr;
   display::backend& out = *s->out;
-  if (repeats(*s, text, length)) {
-    // The same calls reach the backend as when the text is written out below.
-    const display::text_repeat& r = s->repeat;
-    scr.dirty_cells = true;
-    scr.cursor_col = r.run_end;
-    out.cells_written(scr, r.col, r.run_end, r.row);
-    scr.cursor_col = r.end_col;
-    out.present(scr, false);
-    return static_cast<int>(length);
-  }
+  if (repeats(*s, text, length)) return write_repeat(*s);
   const int start_col = scr.cursor_col;
   const int start_row = scr.cursor_row;
   int runs = 0;
@@ -175,6 +189,7 @@ int write_text(const char* text, std::size_t length) {
     r.end_col = scr.cursor_col;
     r.length = length;
     std::memcpy(r.text, text, length);
+    r.plain = !std::memchr(text, '%', length) && !std::memchr(text, '\0', length);
   }
   out.present(scr, false);
   return static_cast<int>(length);
@@ -265,7 +280,10 @@ void bios_set_cursor(int page, int row, int column) {
 }
 
 int con_printf(const char* format, ...) {
-  // Text without conversions is its own output: no formatting pass for it.
+  // Text without conversions is its own output: no formatting pass for it, and when
+  // it was the last text written, at the same place, not even a count of its length.
+  session* s = open_session();
+  if (s && repeats(*s, format)) return write_repeat(*s);
   std::size_t plain = 0;
   while (format[plain] != '\0' && format[plain] != '%') ++plain;
   if (format[plain] == '\0') return write_text(format, plain);

@@ -24,6 +24,7 @@ struct text_repeat {
   int end_col = 0;                 // the cursor after
   std::size_t length = 0;
   char text[16] = {};
+  bool plain = false;  // no '%' and no NUL in text: a format that is its own output
 };
 
 struct session {

@@ -366,18 +366,19 @@ double indexed_radius(double x, double y, double z, double walls) {
   double best = infinity;
   const double p[3] = {x, y, z};
   std::int64_t home[3];
-  double fraction[3];
+  double scaled[3];
   for (int a = 0; a < 3; ++a) {
     // Outside the domain the rings prove nothing: measure everything.
     if (!(g.dmin[a] <= p[a] && p[a] <= g.dmax[a])) return measure_all(x, y, z, walls, best);
     // The domain starts at 0 or more, so truncation is the floor here.
-    const double scaled = p[a] * g.inv_cell;
-    home[a] = static_cast<std::int64_t>(scaled);
-    fraction[a] = scaled - static_cast<double>(home[a]);
+    scaled[a] = p[a] * g.inv_cell;
+    home[a] = static_cast<std::int64_t>(scaled[a]);
   }
   // The candidate's own cell first: most queries end there, inside a sphere of its
   // list or with every cell around farther away than the nearest surface found.
   if (measure(g.cells[cell_at(home[0], home[1], home[2])], x, y, z, best)) return best;
+  double fraction[3];
+  for (int a = 0; a < 3; ++a) fraction[a] = scaled[a] - static_cast<double>(home[a]);
   double reach = infinity;
   for (int a = 0; a < 3; ++a) {
     if (home[a] > g.ax[a].first) reach = std::min(reach, fraction[a]);

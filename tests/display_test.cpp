@@ -147,6 +147,20 @@ TEST_F(Display, RewrittenTextShowsAfterEveryChangeToTheCells) {
   }
 }
 
+// A format that reads like the last text written is still a format.
+TEST_F(Display, RewriteIsNotTakenForAFormatThatLooksTheSame) {
+  gotoxy(1, 3);
+  con_printf("%%s\r");  // writes "%s"
+  gotoxy(1, 3);
+  EXPECT_EQ(con_printf("%s\r", "abc"), 4);
+  EXPECT_EQ(row(3).substr(0, 3), "abc");
+  gotoxy(1, 3);
+  con_printf("a%cb", 0);  // a NUL in the cells
+  gotoxy(1, 3);
+  EXPECT_EQ(con_printf("a"), 1);
+  EXPECT_EQ(scr().cursor_col, 1);
+}
+
 TEST_F(Display, TextWrapsAndScrollsAtTheBottom) {
   gotoxy(79, 25);
   con_puts("abc");

@@ -136,6 +136,14 @@ struct changed_bands {
 struct window_backend::impl {
   // First, so the check made for every character written is one short step away.
   std::array<text_cell, cols * rows> stamped;  // what each cell's pixels show
+  // The last run of cells found showing their glyphs, and the counts of changes to the
+  // cells and of unstampings when it was: while neither has moved and nothing is drawn,
+  // the same run written again shows its glyphs still.
+  struct {
+    int col0 = -1, col1 = -1, row = -1;
+    std::uint64_t cell_changes = 0, unstampings = 0;
+  } shown_run;
+  std::uint64_t unstampings = 0;  // times drawing has left cells not showing their glyphs
 
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -168,6 +176,7 @@ struct window_backend::impl {
     scr = &s;
     const area& d = s.dirty_pixels;
     if (!d.empty()) {
+      ++unstampings;
       for (int row = d.y0 / glyph_height; row <= (d.y1 - 1) / glyph_height; ++row) {
         for (int col = d.x0 / glyph_width; col <= (d.x1 - 1) / glyph_width; ++col) {
           stamped[row * cols + col] = not_stamped;
@@ -481,6 +490,23 @@ void window_backend::cell_written(screen& s, int col, int row) {
   // already. Kept to a few loads, with the rest out of line.
   if (same_cell(s.cells[i], impl_->stamped[i]) && s.dirty_pixels.empty()) return;
   impl_->cell_changed(s, col, row);
+}
+
+void window_backend::cells_written(screen& s, int col0, int col1, int row) {
+  // As cell_written on each in turn: stamping a glyph changes no dirty pixels.
+  impl& p = *impl_;
+  const bool drawn = !s.dirty_pixels.empty();
+  auto& last = p.shown_run;
+  if (!drawn && last.col0 == col0 && last.col1 == col1 && last.row == row &&
+      last.cell_changes == s.cell_changes && last.unstampings == p.unstampings) {
+    return;  // the placement's blanking of row 3, candidate after candidate
+  }
+  const int first = row * cols;
+  for (int col = col0; col < col1; ++col) {
+    if (!drawn && same_cell(s.cells[first + col], p.stamped[first + col])) continue;
+    p.cell_changed(s, col, row);
+  }
+  if (!drawn) last = {col0, col1, row, s.cell_changes, p.unstampings};
 }
 
 int window_backend::read_key(bool wait) {

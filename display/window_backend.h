@@ -28,6 +28,7 @@ class window_backend final : public backend {
   bool read_line(std::string& line, line_echo& echo) override;
   void bell() override;
   void cell_written(screen& s, int col, int row) override;
+  void cells_written(screen& s, int col0, int col1, int row) override;
   void close() override;
 
   // What the window shows now, read back from its drawing surface: the whole

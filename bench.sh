@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need, builds povvesk and runs the placement benchmarks
 # (fixed seeds, scripted screen), then whole dense generations on a terminal (tmux)
-# against the scripted screen. Arguments go to the benchmark binary, for example
+# and in a window against the scripted screen. Arguments go to the placement benchmark
+# binary, for example
 #   ./bench.sh --benchmark_filter=a_dense_flat
 # Without arguments every benchmark runs nine times, the repetitions of all of them
 # shuffled together so that a slow spell of the machine falls on index, scan and floor
@@ -35,3 +36,11 @@ for run in 1 2 3; do
   build/povvesk_screen_bench --scripted "$work/scripted.$run" 25
   cat "$work/terminal.$run" "$work/scripted.$run" | sed 's/^detected/terminal/'
 done
+
+# The same generation in a window (SDL's offscreen driver) against the scripted screen.
+if [ -x build/povvesk_window_bench ]; then
+  echo
+  echo "A dense generation in a window against the scripted screen:"
+  SDL_VIDEODRIVER=offscreen build/povvesk_window_bench --benchmark_repetitions=10 \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+fi

@@ -4,25 +4,46 @@
 // s = s * 22695477 + 1 (mod 2^32) and yields bits 16 to 30 of s, 0 to 32767.
 // A fraction is one draw divided by 32767 (so 0 and 1 both occur), or for the
 // bell-shaped distributions the mean of 5 or 10 draws, divided by 32767.
+//
+// The draws are inline: every candidate centre takes two or three of them.
 #pragma once
 
 #include <cstdint>
 
+#include "control/settings.h"
+
 namespace povvesk {
+
+// The generator's state.
+extern std::uint32_t rand_state;
 
 // Sets the state to the 16-bit seed.
 void srand(std::uint16_t seed);
 // The next value, 0 to 32767.
-int rand();
+inline int rand() {
+  rand_state = rand_state * 22695477u + 1u;
+  return static_cast<int>((rand_state >> 16) & 32767u);
+}
 // Seeds from the calendar clock: the low 16 bits of the seconds since 1970.
 void randomize();
 
 // One draw over 32767: a fraction in [0, 1], evenly distributed.
-double EvenDistribution();
+inline double EvenDistribution() {
+  return rand() / 32767.0;
+}
 // The mean of n draws, over 32767: a fraction in [0, 1] gathered about 0.5.
 double GaussDistribution(int n);
 // A fraction under the distribution that distMethod selects (1 even, 2 and 3 the
 // mean of 5 and of 10 draws).
-double DoDistribution();
+inline double DoDistribution() {
+  switch (distMethod) {
+    case 2:
+      return GaussDistribution(5);
+    case 3:
+      return GaussDistribution(10);
+    default:
+      return EvenDistribution();
+  }
+}
 
 }  // namespace povvesk

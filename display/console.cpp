@@ -25,7 +25,7 @@ void scroll_up(session& s) {
   screen& scr = s.scr;
   std::copy(scr.cells.begin() + scr.cols, scr.cells.end(), scr.cells.begin());
   std::fill(scr.cells.end() - scr.cols, scr.cells.end(), display::text_cell{});
-  scr.cells_changed();
+  scr.all_cells_changed();
   for (int row = 0; row < scr.rows; ++row) {
     for (int col = 0; col < scr.cols; ++col) s.out->cell_written(scr, col, row);
   }
@@ -52,7 +52,7 @@ void write_cell(session& s, unsigned char ch) {
   display::text_cell& cell = scr.cell(scr.cursor_col, scr.cursor_row);
   cell.ch = ch;
   cell.written = true;
-  scr.cells_changed();
+  scr.cells_changed(scr.cursor_row);
   s.out->cell_written(scr, scr.cursor_col, scr.cursor_row);
   if (++scr.cursor_col == scr.cols) line_feed(s);
 }
@@ -95,7 +95,7 @@ class cell_echo final : public display::line_echo {
       return;
     }
     scr.cell(scr.cursor_col, scr.cursor_row) = {' ', true};
-    scr.cells_changed();
+    scr.cells_changed(scr.cursor_row);
     s_.out->cell_written(scr, scr.cursor_col, scr.cursor_row);
     s_.out->present(s_.scr, true);
   }
@@ -104,31 +104,35 @@ class cell_echo final : public display::line_echo {
   session& s_;
 };
 
-bool repeats(const session& s, const char* text, std::size_t length) {
-  const display::text_repeat& r = s.repeat;
-  return r.valid && r.cell_changes == s.scr.cell_changes && r.length == length &&
-         r.col == s.scr.cursor_col && r.row == s.scr.cursor_row &&
-         std::memcmp(r.text, text, length) == 0;
+// The remembered text of the cursor's row when `text` writes it again at the same place.
+const display::text_repeat* repeat_of(const session& s, const char* text, std::size_t length) {
+  const screen& scr = s.scr;
+  const display::text_repeat& r = s.repeats[static_cast<std::size_t>(scr.cursor_row)];
+  const bool same = r.valid && r.row_changes == scr.row_changes[scr.cursor_row] &&
+                    r.length == length && r.col == scr.cursor_col &&
+                    std::memcmp(r.text, text, length) == 0;
+  return same ? &r : nullptr;
 }
 
 // The same for a format given by its terminating NUL, before its length is known: one
 // that equals a remembered text without '%' is that text.
-bool repeats(const session& s, const char* text) {
-  const display::text_repeat& r = s.repeat;
-  // strncmp stops at the end of a shorter text, since r.text holds no NUL.
-  return r.valid && r.plain && r.cell_changes == s.scr.cell_changes && r.col == s.scr.cursor_col &&
-         r.row == s.scr.cursor_row && std::strncmp(r.text, text, r.length) == 0 &&
-         text[r.length] == '\0';
+const display::text_repeat* repeat_of(const session& s, const char* format) {
+  const screen& scr = s.scr;
+  const display::text_repeat& r = s.repeats[static_cast<std::size_t>(scr.cursor_row)];
+  // strncmp stops at the end of a shorter format, since r.text holds no NUL.
+  const bool same = r.valid && r.plain && r.row_changes == scr.row_changes[scr.cursor_row] &&
+                    r.col == scr.cursor_col && std::strncmp(r.text, format, r.length) == 0 &&
+                    format[r.length] == '\0';
+  return same ? &r : nullptr;
 }
 
-// Writes the remembered text again: the same calls reach the backend as when it is
+// Writes a remembered text again: the same calls reach the backend as when it is
 // written out cell by cell.
-int write_repeat(session& s) {
-  const display::text_repeat& r = s.repeat;
+int write_repeat(session& s, const display::text_repeat& r) {
   screen& scr = s.scr;
   scr.dirty_cells = true;
   scr.cursor_col = r.run_end;
-  s.out->cells_written(scr, r.col, r.run_end, r.row);
+  s.out->cells_written(scr, r.col, r.run_end, scr.cursor_row);
   scr.cursor_col = r.end_col;
   s.out->present(scr, false);
   return static_cast<int>(r.length);
@@ -144,7 +148,7 @@ int write_text(const char* text, std::size_t length) {
   }
   screen& scr = s->scr;
   display::backend& out = *s->out;
-  if (repeats(*s, text, length)) return write_repeat(*s);
+  if (const display::text_repeat* r = repeat_of(*s, text, length)) return write_repeat(*s, *r);
   const int start_col = scr.cursor_col;
   const int start_row = scr.cursor_row;
   int runs = 0;
@@ -169,7 +173,7 @@ int write_text(const char* text, std::size_t length) {
       if (is_control(run_ch)) break;
       cells[col] = {run_ch, true};
     }
-    scr.cells_changed();
+    scr.cells_changed(row);
     scr.cursor_col = col;
     out.cells_written(scr, first, col, row);
     ++runs;
@@ -179,12 +183,12 @@ int write_text(const char* text, std::size_t length) {
       line_feed(*s);
     }
   }
-  display::text_repeat& r = s->repeat;
+  // Remembered on the row the text started on, which is the row it ends on.
+  display::text_repeat& r = s->repeats[static_cast<std::size_t>(start_row)];
   r.valid = runs == 1 && !others && length <= sizeof r.text;
   if (r.valid) {
-    r.cell_changes = scr.cell_changes;
+    r.row_changes = scr.row_changes[start_row];
     r.col = start_col;
-    r.row = start_row;
     r.run_end = run_end;
     r.end_col = scr.cursor_col;
     r.length = length;
@@ -283,7 +287,9 @@ int con_printf(const char* format, ...) {
   // Text without conversions is its own output: no formatting pass for it, and when
   // it was the last text written, at the same place, not even a count of its length.
   session* s = open_session();
-  if (s && repeats(*s, format)) return write_repeat(*s);
+  if (s) {
+    if (const display::text_repeat* r = repeat_of(*s, format)) return write_repeat(*s, *r);
+  }
   std::size_t plain = 0;
   while (format[plain] != '\0' && format[plain] != '%') ++plain;
   if (format[plain] == '\0') return write_text(format, plain);

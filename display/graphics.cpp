@@ -168,7 +168,7 @@ void cleardevice() {
   if (!s) return;
   std::fill(s->scr.pixels.begin(), s->scr.pixels.end(), static_cast<std::uint8_t>(s->bkcolor));
   std::fill(s->scr.cells.begin(), s->scr.cells.end(), display::text_cell{});
-  s->scr.cells_changed();
+  s->scr.all_cells_changed();
   drawn(*s, 0, 0, screen_width - 1, screen_height - 1);
 }
 

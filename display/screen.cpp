@@ -43,7 +43,8 @@ screen::screen(int text_cols, int text_rows)
     : pixels(static_cast<std::size_t>(screen_width) * screen_height, 0),
       cols(text_cols),
       rows(text_rows),
-      cells(static_cast<std::size_t>(text_cols) * text_rows) {}
+      cells(static_cast<std::size_t>(text_cols) * text_rows),
+      row_changes(static_cast<std::size_t>(text_rows), 0) {}
 
 std::string screen::row_text(int row) const {
   std::string text;

@@ -42,12 +42,16 @@ struct screen {
 
   area dirty_pixels;         // changed since the backend last took it
   bool dirty_cells = false;  // some cell changed since then
-  // Counts the changes to the cells and is never reset, so that the console can tell
-  // that nothing touched them since it last wrote.
-  std::uint64_t cell_changes = 0;
-  void cells_changed() {
+  // Counts the changes to the cells of each row and is never reset, so that the console
+  // and a backend can tell that nothing touched a row since they last looked.
+  std::vector<std::uint64_t> row_changes;
+  void cells_changed(int row) {
     dirty_cells = true;
-    ++cell_changes;
+    ++row_changes[row];
+  }
+  void all_cells_changed() {
+    dirty_cells = true;
+    for (std::uint64_t& n : row_changes) ++n;
   }
 
   screen(int text_cols, int text_rows);

@@ -22,7 +22,9 @@ void on_stop_signal(int sig) {
 }  // namespace
 
 session::session(std::unique_ptr<backend> b)
-    : out(std::move(b)), scr(out->text_cols(), out->text_rows()) {}
+    : out(std::move(b)),
+      scr(out->text_cols(), out->text_rows()),
+      repeats(static_cast<std::size_t>(scr.rows)) {}
 
 session* the_session = nullptr;
 

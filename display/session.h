@@ -6,22 +6,24 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "display/backend.h"
 #include "display/screen.h"
 
 namespace povvesk::display {
 
-// The last text the console wrote that was one run of ordinary characters within a
-// row, followed by nothing or by carriage returns (the radius rule's blanking of row 3
-// is one). Written again at the same place with no cell changed since, it changes no
-// cell: only the cursor moves, and the backend hears of the run as before.
+// The last text the console wrote on a row that was one run of ordinary characters
+// within the row, followed by nothing or by carriage returns (the radius rule's
+// blanking of row 3 is one). Written again at the same place with no cell of the row
+// changed since, it changes no cell: only the cursor moves, and the backend hears of
+// the run as before.
 struct text_repeat {
   bool valid = false;
-  std::uint64_t cell_changes = 0;  // screen::cell_changes after the write
-  int col = 0, row = 0;            // the cursor before
-  int run_end = 0;                 // the run covered columns col .. run_end - 1
-  int end_col = 0;                 // the cursor after
+  std::uint64_t row_changes = 0;  // the row's screen::row_changes after the write
+  int col = 0;                    // the cursor's column before
+  int run_end = 0;                // the run covered columns col .. run_end - 1
+  int end_col = 0;                // the cursor's column after
   std::size_t length = 0;
   char text[16] = {};
   bool plain = false;  // no '%' and no NUL in text: a format that is its own output
@@ -33,8 +35,8 @@ struct session {
   int bkcolor = 0;
   int fillpattern = 1;
   int fillcolor = 15;
-  std::deque<int> keys;  // keys seen by kbhit and not yet taken by getch
-  text_repeat repeat;
+  std::deque<int> keys;              // keys seen by kbhit and not yet taken by getch
+  std::vector<text_repeat> repeats;  // one for each row
 
   explicit session(std::unique_ptr<backend> b);
 };

@@ -136,12 +136,12 @@ struct changed_bands {
 struct window_backend::impl {
   // First, so the check made for every character written is one short step away.
   std::array<text_cell, cols * rows> stamped;  // what each cell's pixels show
-  // The last run of cells found showing their glyphs, and the counts of changes to the
-  // cells and of unstampings when it was: while neither has moved and nothing is drawn,
+  // The last run of cells found showing their glyphs, and the counts of changes to its
+  // row and of unstampings when it was: while neither has moved and nothing is drawn,
   // the same run written again shows its glyphs still.
   struct {
     int col0 = -1, col1 = -1, row = -1;
-    std::uint64_t cell_changes = 0, unstampings = 0;
+    std::uint64_t row_changes = 0, unstampings = 0;
   } shown_run;
   std::uint64_t unstampings = 0;  // times drawing has left cells not showing their glyphs
 
@@ -498,7 +498,7 @@ void window_backend::cells_written(screen& s, int col0, int col1, int row) {
   const bool drawn = !s.dirty_pixels.empty();
   auto& last = p.shown_run;
   if (!drawn && last.col0 == col0 && last.col1 == col1 && last.row == row &&
-      last.cell_changes == s.cell_changes && last.unstampings == p.unstampings) {
+      last.row_changes == s.row_changes[row] && last.unstampings == p.unstampings) {
     return;  // the placement's blanking of row 3, candidate after candidate
   }
   const int first = row * cols;
@@ -506,7 +506,7 @@ void window_backend::cells_written(screen& s, int col0, int col1, int row) {
     if (!drawn && same_cell(s.cells[first + col], p.stamped[first + col])) continue;
     p.cell_changed(s, col, row);
   }
-  if (!drawn) last = {col0, col1, row, s.cell_changes, p.unstampings};
+  if (!drawn) last = {col0, col1, row, s.row_changes[row], p.unstampings};
 }
 
 int window_backend::read_key(bool wait) {

@@ -219,17 +219,9 @@ int read_raw_key() {
 
 // Formats into out when the format's only conversions are "%d" with an optional '-'
 // flag and width, and "%%": the lines written at every sphere then need no trip
-// through vsnprintf. Gives the length, or -1 (nothing taken from args) for any other
-// format or when out is too small.
+// through vsnprintf. Gives the length, or -1 for any other format or when out is too
+// small, having taken some of args: the caller formats again from a copy.
 int format_ints(char* out, std::size_t room, const char* format, va_list args) {
-  for (const char* f = format; *f; ++f) {
-    if (*f != '%') continue;
-    ++f;
-    if (*f == '%') continue;
-    if (*f == '-') ++f;
-    while (*f >= '0' && *f <= '9') ++f;
-    if (*f != 'd') return -1;
-  }
   std::size_t n = 0;
   for (const char* f = format; *f; ++f) {
     if (*f != '%' || f[1] == '%') {
@@ -244,6 +236,7 @@ int format_ints(char* out, std::size_t room, const char* format, va_list args) {
     std::size_t width = 0;
     for (; *f >= '0' && *f <= '9'; ++f)
       width = std::min<std::size_t>(width * 10 + (*f - '0'), room);
+    if (*f != 'd') return -1;
     const int value = va_arg(args, int);
     char digits[12];
     std::size_t count = 0;

@@ -229,6 +229,9 @@ class terminal_backend final : public backend {
   void bell() override {
     if (curses_) beep();
   }
+  // Changed cells are found by comparing with the cells as last drawn, so a write
+  // needs no word to the terminal.
+  void cells_written(screen&, int, int, int) override {}
   void close() override;
 
  private:
@@ -259,6 +262,7 @@ class terminal_backend final : public backend {
   long long quiet_until_ = 0;  // no key was waiting a moment ago: polls until then say so
   screen* shown_ = nullptr;
   int presents_skipped_ = 0;  // non-urgent presents since the clock was last read
+  bool after_wait_ = true;    // no refresh while drawing since the last urgent one
   // The text cells as last drawn: changed cells are found by comparing with them, so
   // writing a cell costs the backend nothing.
   std::vector<text_cell> drawn_cells_;
@@ -521,6 +525,14 @@ void terminal_backend::present(screen& s, bool urgent) {
     if (now < next_refresh_) return;
     next_refresh_ = now + refresh_interval_ns;
     if (s.dirty_pixels.empty() && !s.dirty_cells && !full_) return;
+    // The first drawing after a wait for input shows a refresh later, with what
+    // follows it: a short burst of drawing then costs no refresh of its own.
+    if (after_wait_) {
+      after_wait_ = false;
+      return;
+    }
+  } else {
+    after_wait_ = true;
   }
   render(s);
   update(s);

@@ -493,7 +493,7 @@ void window_backend::cell_written(screen& s, int col, int row) {
 }
 
 void window_backend::cells_written(screen& s, int col0, int col1, int row) {
-  // As cell_written on each in turn: stamping a glyph changes no dirty pixels.
+  // As cell_written on each in turn, which leaves the dirty pixels as they are.
   impl& p = *impl_;
   const bool drawn = !s.dirty_pixels.empty();
   auto& last = p.shown_run;
@@ -501,11 +501,7 @@ void window_backend::cells_written(screen& s, int col0, int col1, int row) {
       last.row_changes == s.row_changes[row] && last.unstampings == p.unstampings) {
     return;  // the placement's blanking of row 3, candidate after candidate
   }
-  const int first = row * cols;
-  for (int col = col0; col < col1; ++col) {
-    if (!drawn && same_cell(s.cells[first + col], p.stamped[first + col])) continue;
-    p.cell_changed(s, col, row);
-  }
+  for (int col = col0; col < col1; ++col) window_backend::cell_written(s, col, row);
   if (!drawn) last = {col0, col1, row, s.row_changes[row], p.unstampings};
 }
 

@@ -131,6 +131,15 @@ void row_3_write(benchmark::State& state) {
   open_screen();
   for (auto _ : state) {
     gotoxy(1, 3);
+    con_puts("       \r");
+  }
+}
+
+// The same text as a format.
+void row_3_printf(benchmark::State& state) {
+  open_screen();
+  for (auto _ : state) {
+    gotoxy(1, 3);
     con_printf("       \r");
   }
 }
@@ -179,6 +188,7 @@ void register_all() {
         ->ComputeStatistics("min", least);
   }
   benchmark::RegisterBenchmark("text/row_3_write", row_3_write);
+  benchmark::RegisterBenchmark("text/row_3_printf", row_3_printf);
   benchmark::RegisterBenchmark("text/progress_line", progress_line);
 }
 

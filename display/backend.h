@@ -49,6 +49,17 @@ class backend {
   virtual void cells_written(screen& s, int col0, int col1, int row) {
     for (int col = col0; col < col1; ++col) cell_written(s, col, row);
   }
+  // The console wrote cells col0 .. col1 - 1 of one row again with what they hold, no
+  // cell of the row having changed since, and the cursor moves on to `cursor_after` on
+  // the same row (the radius rule's blanking of row 3, candidate after candidate):
+  // cells_written of the run with the cursor after it, the cursor's move, then
+  // present(s, false), which is what this does. A backend whose own calls are known
+  // here makes them directly.
+  virtual void run_written_again(screen& s, int col0, int col1, int row, int cursor_after) {
+    cells_written(s, col0, col1, row);
+    s.cursor_col = cursor_after;
+    present(s, false);
+  }
   // Gives the terminal or window back as it was.
   virtual void close() = 0;
 };

@@ -104,42 +104,98 @@ class cell_echo final : public display::line_echo {
   session& s_;
 };
 
-// The remembered text of the cursor's row when `text` writes it again at the same place.
-const display::text_repeat* repeat_of(const session& s, const char* text, std::size_t length) {
+// Makes r the last text remembered, the one con_puts checks first.
+void remember_last(session& s, const display::text_repeat& r) {
+  s.last_repeat = r;
+  display::rewrite_check& check = display::last_text;
+  check.length = r.length;
+  check.text[0] = check.text[1] = 0;
+  std::memcpy(check.text, r.text, r.length);
+  check.col = r.col;
+  check.row = r.row;
+  check.cursor_col = &s.scr.cursor_col;
+  check.cursor_row = &s.scr.cursor_row;
+  check.row_changes = &s.scr.row_changes[static_cast<std::size_t>(r.row)];
+  check.changes = r.row_changes;
+}
+
+// Equal bytes, n of them (at most 16), by overlapping loads of whole words.
+inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+  const auto word = [](const char* p, auto w) {
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    return word(a, std::uint64_t{}) == word(b, std::uint64_t{}) &&
+           word(a + n - 8, std::uint64_t{}) == word(b + n - 8, std::uint64_t{});
+  }
+  if (n >= 4) {
+    return word(a, std::uint32_t{}) == word(b, std::uint32_t{}) &&
+           word(a + n - 4, std::uint32_t{}) == word(b + n - 4, std::uint32_t{});
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// True when the format is the remembered text r (which holds no NUL) and ends there.
+// Compared a character at a time, so nothing is read beyond the first that differs, at
+// the latest the format's NUL.
+inline bool same_format(const display::text_repeat& r, const char* format) {
+  constexpr std::size_t most = sizeof r.text;
+#pragma GCC unroll 16
+  for (std::size_t i = 0; i < most; ++i) {
+    if (i == r.length) return format[i] == '\0';
+    if (format[i] != r.text[i]) return false;
+  }
+  return format[most] == '\0';
+}
+
+// True when the remembered text r lies at the cursor, with no cell of its row changed
+// since it was written.
+inline bool at_cursor(const session& s, const display::text_repeat& r) {
   const screen& scr = s.scr;
-  const display::text_repeat& r = s.repeats[static_cast<std::size_t>(scr.cursor_row)];
-  const bool same = r.valid && r.row_changes == scr.row_changes[scr.cursor_row] &&
-                    r.length == length && r.col == scr.cursor_col &&
-                    std::memcmp(r.text, text, length) == 0;
-  return same ? &r : nullptr;
+  return r.valid && r.row == scr.cursor_row && r.col == scr.cursor_col &&
+         r.row_changes == scr.row_changes[static_cast<std::size_t>(r.row)];
+}
+
+// The remembered text that `text` writes again at the cursor, or nullptr: the last one
+// first, then the one of the cursor's row, which becomes the last.
+inline const display::text_repeat* repeat_of(session& s, const char* text, std::size_t length) {
+  const display::text_repeat& last = s.last_repeat;
+  if (at_cursor(s, last) && last.length == length && same_bytes(last.text, text, length)) {
+    return &last;
+  }
+  const display::text_repeat& r = s.repeats[static_cast<std::size_t>(s.scr.cursor_row)];
+  if (!at_cursor(s, r) || r.length != length || !same_bytes(r.text, text, length)) return nullptr;
+  remember_last(s, r);
+  return &s.last_repeat;
 }
 
 // The same for a format given by its terminating NUL, before its length is known: one
 // that equals a remembered text without '%' is that text.
-const display::text_repeat* repeat_of(const session& s, const char* format) {
-  const screen& scr = s.scr;
-  const display::text_repeat& r = s.repeats[static_cast<std::size_t>(scr.cursor_row)];
-  // strncmp stops at the end of a shorter format, since r.text holds no NUL.
-  const bool same = r.valid && r.plain && r.row_changes == scr.row_changes[scr.cursor_row] &&
-                    r.col == scr.cursor_col && std::strncmp(r.text, format, r.length) == 0 &&
-                    format[r.length] == '\0';
-  return same ? &r : nullptr;
+inline const display::text_repeat* repeat_of(session& s, const char* format) {
+  const display::text_repeat& last = s.last_repeat;
+  if (last.plain && at_cursor(s, last) && same_format(last, format)) return &last;
+  const display::text_repeat& r = s.repeats[static_cast<std::size_t>(s.scr.cursor_row)];
+  if (!r.plain || !at_cursor(s, r) || !same_format(r, format)) return nullptr;
+  remember_last(s, r);
+  return &s.last_repeat;
 }
 
 // Writes a remembered text again: the same calls reach the backend as when it is
 // written out cell by cell.
-int write_repeat(session& s, const display::text_repeat& r) {
+inline int write_repeat(session& s, const display::text_repeat& r) {
   screen& scr = s.scr;
   scr.dirty_cells = true;
   scr.cursor_col = r.run_end;
-  s.out->cells_written(scr, r.col, r.run_end, scr.cursor_row);
-  scr.cursor_col = r.end_col;
-  s.out->present(scr, false);
+  s.out->run_written_again(scr, r.col, r.run_end, r.row, r.end_col);
   return static_cast<int>(r.length);
 }
 
-int write_text(const char* text, std::size_t length) {
-  session* s = open_session();
+// Writes text at the cursor cell by cell, and remembers it when it can be written again.
+__attribute__((noinline)) int write_cells(session* s, const char* text, std::size_t length) {
   if (!s) {
     // Without graphics the console is the process's own standard output.
     std::fwrite(text, 1, length, stdout);
@@ -148,7 +204,6 @@ int write_text(const char* text, std::size_t length) {
   }
   screen& scr = s->scr;
   display::backend& out = *s->out;
-  if (const display::text_repeat* r = repeat_of(*s, text, length)) return write_repeat(*s, *r);
   const int start_col = scr.cursor_col;
   const int start_row = scr.cursor_row;
   int runs = 0;
@@ -186,17 +241,28 @@ int write_text(const char* text, std::size_t length) {
   // Remembered on the row the text started on, which is the row it ends on.
   display::text_repeat& r = s->repeats[static_cast<std::size_t>(start_row)];
   r.valid = runs == 1 && !others && length <= sizeof r.text;
+  r.plain = false;
   if (r.valid) {
     r.row_changes = scr.row_changes[start_row];
+    r.row = start_row;
     r.col = start_col;
     r.run_end = run_end;
     r.end_col = scr.cursor_col;
     r.length = length;
     std::memcpy(r.text, text, length);
     r.plain = !std::memchr(text, '%', length) && !std::memchr(text, '\0', length);
+    remember_last(*s, r);
   }
   out.present(scr, false);
   return static_cast<int>(length);
+}
+
+inline int write_text(const char* text, std::size_t length) {
+  session* s = open_session();
+  if (s) {
+    if (const display::text_repeat* r = repeat_of(*s, text, length)) return write_repeat(*s, *r);
+  }
+  return write_cells(s, text, length);
 }
 
 // One key straight from standard input, for the time before graphics is open: a
@@ -276,31 +342,22 @@ void bios_set_cursor(int page, int row, int column) {
   s->scr.cursor_row = row;
 }
 
-int con_printf(const char* format, ...) {
-  // Text without conversions is its own output: no formatting pass for it, and when
-  // it was the last text written, at the same place, not even a count of its length.
-  session* s = open_session();
-  if (s) {
-    if (const display::text_repeat* r = repeat_of(*s, format)) return write_repeat(*s, *r);
-  }
-  std::size_t plain = 0;
-  while (format[plain] != '\0' && format[plain] != '%') ++plain;
-  if (format[plain] == '\0') return write_text(format, plain);
+namespace {
+
+// Formats and writes text whose format holds a '%'.
+int write_formatted(const char* format, va_list args) {
   char small[256];
-  va_list args;
-  va_start(args, format);
   va_list again;
   va_copy(again, args);
   int length = format_ints(small, sizeof small, format, args);
   if (length >= 0) {
-    va_end(args);
     va_end(again);
     return write_text(small, static_cast<std::size_t>(length));
   }
-  va_end(args);
-  va_copy(args, again);
-  length = std::vsnprintf(small, sizeof small, format, args);
-  va_end(args);
+  va_list retry;
+  va_copy(retry, again);
+  length = std::vsnprintf(small, sizeof small, format, retry);
+  va_end(retry);
   if (length < 0) {
     va_end(again);
     return length;
@@ -315,9 +372,42 @@ int con_printf(const char* format, ...) {
   return write_text(text.data(), static_cast<std::size_t>(length));
 }
 
-int con_puts(const char* text) {
-  return write_text(text, std::strlen(text));
+// Text without conversions is its own output: no formatting pass for it.
+__attribute__((noinline)) int write_format(const char* format, va_list args) {
+  std::size_t plain = 0;
+  while (format[plain] != '\0' && format[plain] != '%') ++plain;
+  if (format[plain] == '\0') return write_text(format, plain);
+  return write_formatted(format, args);
 }
+
+}  // namespace
+
+int con_printf(const char* format, ...) {
+  // The last text written, at the same place: not even a count of its length.
+  if (session* s = open_session()) {
+    if (const display::text_repeat* r = repeat_of(*s, format)) return write_repeat(*s, *r);
+  }
+  va_list args;
+  va_start(args, format);
+  const int length = write_format(format, args);
+  va_end(args);
+  return length;
+}
+
+int con_write(const char* text, std::size_t length) {
+  return write_text(text, length);
+}
+
+namespace display {
+
+rewrite_check last_text;
+
+int write_again() {
+  session& s = *open_session();
+  return write_repeat(s, s.last_repeat);
+}
+
+}  // namespace display
 
 bool con_gets(char* buf, std::size_t size) {
   session* s = open_session();

@@ -4,8 +4,30 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace povvesk {
+
+namespace display {
+// The last short text the console wrote as one run of cells within a row (carriage
+// returns after it allowed): written again at the same place, with no cell of its row
+// changed since, it changes nothing but the cursor. The console keeps this; con_puts
+// reads it, so that telling such a text takes a few loads where it is written.
+struct rewrite_check {
+  std::size_t length = 0;           // 0 when there is none
+  std::uint64_t text[2] = {};       // its characters, zeros after them
+  int col = 0, row = 0;             // where it starts
+  const int* cursor_col = nullptr;  // the screen's cursor
+  const int* cursor_row = nullptr;
+  const std::uint64_t* row_changes = nullptr;  // the count of changes to the row's cells
+  std::uint64_t changes = 0;                   // that count after the text was written
+};
+extern rewrite_check last_text;
+// Writes last_text again, the check having passed: the backend hears what it hears of
+// any write of it.
+int write_again();
+}  // namespace display
 
 // Returned by getch when no key can ever come (input closed, window closed, a signal).
 inline constexpr int key_end = -1;
@@ -19,8 +41,24 @@ void bios_set_cursor(int page, int row, int column);
 // Formatted output at the cursor. "\n" moves to column 1 of the next row, "\r" to
 // column 1 of the same row, "\a" rings the bell. Returns the number of characters.
 int con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Unformatted output at the cursor, as con_printf("%s", text).
-int con_puts(const char* text);
+// Unformatted output at the cursor of `length` characters of text.
+int con_write(const char* text, std::size_t length);
+// Unformatted output at the cursor, as con_printf("%s", text). Inline, so that the
+// length of a literal is known where it is written: the same short text written again
+// and again at the same place, with no cell changed since, costs a few loads.
+inline int con_puts(const char* text) {
+  const std::size_t length = std::strlen(text);
+  const display::rewrite_check& last = display::last_text;
+  if (length != 0 && length == last.length) {
+    std::uint64_t words[2] = {0, 0};
+    std::memcpy(words, text, length);  // at most 16: no longer than the last text
+    if (words[0] == last.text[0] && words[1] == last.text[1] && *last.cursor_col == last.col &&
+        *last.cursor_row == last.row && *last.row_changes == last.changes) {
+      return display::write_again();
+    }
+  }
+  return con_write(text, length);
+}
 
 // Reads one line with echo at the cursor into buf (at most size - 1 bytes and a
 // NUL; the rest of a longer line is dropped). Return leaves the cursor at column 1

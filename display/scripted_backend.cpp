@@ -22,8 +22,7 @@ script& script::key_waiting(int code) {
 scripted_backend::scripted_backend(std::shared_ptr<script> s, int cols, int rows)
     : script_(std::move(s)), cols_(cols), rows_(rows) {}
 
-void scripted_backend::present(screen& s, bool urgent) {
-  if (!urgent) return;
+void scripted_backend::shown(screen& s) {
   s.dirty_pixels = {};
   s.dirty_cells = false;
   shown_ = &s;

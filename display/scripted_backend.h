@@ -38,17 +38,26 @@ class scripted_backend final : public backend {
   explicit scripted_backend(std::shared_ptr<script> s, int cols = 80, int rows = 25);
   int text_cols() const override { return cols_; }
   int text_rows() const override { return rows_; }
-  void present(screen& s, bool urgent) override;
+  // Only a wait for input shows the screen; drawing on the way shows nothing.
+  void present(screen& s, bool urgent) override {
+    if (urgent) shown(s);
+  }
   int read_key(bool wait) override;
   bool read_line(std::string& line, line_echo& echo) override;
   void bell() override { ++script_->bells; }
   void close() override { script_->closed = true; }
   void cells_written(screen&, int, int, int) override {}
+  void run_written_again(screen& s, int col0, int col1, int row, int cursor_after) override {
+    scripted_backend::cells_written(s, col0, col1, row);
+    s.cursor_col = cursor_after;
+    scripted_backend::present(s, false);
+  }
 
  private:
   std::shared_ptr<script> script_;
   int cols_, rows_;
   const screen* shown_ = nullptr;
+  void shown(screen& s);
 };
 
 }  // namespace povvesk::display

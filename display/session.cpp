@@ -29,6 +29,7 @@ session::session(std::unique_ptr<backend> b)
 session* the_session = nullptr;
 
 void start_session(std::unique_ptr<backend> b) {
+  last_text = {};
   current = std::make_unique<session>(std::move(b));
   the_session = current.get();
   catch_stop_signals();
@@ -38,6 +39,7 @@ void end_session() {
   if (!current) return;
   current->out->close();
   the_session = nullptr;
+  last_text = {};
   current.reset();
   release_stop_signals();
 }

@@ -21,12 +21,13 @@ namespace povvesk::display {
 struct text_repeat {
   bool valid = false;
   std::uint64_t row_changes = 0;  // the row's screen::row_changes after the write
-  int col = 0;                    // the cursor's column before
-  int run_end = 0;                // the run covered columns col .. run_end - 1
-  int end_col = 0;                // the cursor's column after
+  int row = 0;
+  int col = 0;      // the cursor's column before
+  int run_end = 0;  // the run covered columns col .. run_end - 1
+  int end_col = 0;  // the cursor's column after
   std::size_t length = 0;
   char text[16] = {};
-  bool plain = false;  // no '%' and no NUL in text: a format that is its own output
+  bool plain = false;  // valid, with no '%' and no NUL in text: a format that is its own output
 };
 
 struct session {
@@ -37,6 +38,9 @@ struct session {
   int fillcolor = 15;
   std::deque<int> keys;              // keys seen by kbhit and not yet taken by getch
   std::vector<text_repeat> repeats;  // one for each row
+  // A copy of the one written or written again last: the radius rule's, candidate after
+  // candidate, checked first and without a look into the rows.
+  text_repeat last_repeat;
 
   explicit session(std::unique_ptr<backend> b);
 };

@@ -46,10 +46,11 @@ std::optional<double> wall_radius(double x, double y, double z, bool quick) {
 }
 
 // Every test of a placed sphere blanks the start of text row 3 and returns the
-// cursor to column 1; the screen after one such write is the same as after many.
+// cursor to column 1; the screen after one such write is the same as after many. The
+// text has no conversions, so it is written as it stands.
 void blank_row_3() {
   gotoxy(1, 3);
-  con_printf("       \r");
+  con_puts("       \r");
 }
 
 // Measures the placed spheres in slot order, from the radius the walls leave.

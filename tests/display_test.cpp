@@ -2,6 +2,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include "display/backend.h"
@@ -129,21 +131,76 @@ TEST_F(Display, RewrittenTextShowsAfterEveryChangeToTheCells) {
          con_gets(buf, sizeof buf);
        }},
   };
-  for (const change& c : changes) {
-    keys_ = std::make_shared<script>();
-    keys_->answer(c.answer);
-    open();
-    c.before();
-    for (int i = 0; i < 3; ++i) {
+  // Written as a format and as plain text, which is told by another check.
+  const std::pair<const char*, int (*)()> writes[] = {
+      {"con_printf", [] { return con_printf("ab\r"); }},
+      {"con_puts", [] { return con_puts("ab\r"); }},
+  };
+  for (const auto& [how, write] : writes) {
+    for (const change& c : changes) {
+      keys_ = std::make_shared<script>();
+      keys_->answer(c.answer);
+      open();
+      c.before();
+      for (int i = 0; i < 3; ++i) {
+        gotoxy(1, 3);
+        EXPECT_EQ(write(), 3);
+      }
+      c.make();
       gotoxy(1, 3);
-      EXPECT_EQ(con_printf("ab\r"), 3);
+      write();
+      EXPECT_EQ(row(3).substr(0, 2), "ab") << how << ", " << c.what;
+      EXPECT_EQ(scr().cursor_col, 0) << how << ", " << c.what;
+      EXPECT_EQ(scr().cursor_row, 2) << how << ", " << c.what;
     }
-    c.make();
+  }
+}
+
+// A backend that records what it is told of the cells and the refreshes.
+class recording_backend final : public display::backend {
+ public:
+  explicit recording_backend(std::vector<std::string>& log) : log_(log) {}
+  int text_cols() const override { return 80; }
+  int text_rows() const override { return 25; }
+  void present(display::screen& s, bool urgent) override {
+    log_.push_back("present " + std::to_string(urgent) + " cursor " + std::to_string(s.cursor_col));
+  }
+  int read_key(bool) override { return key_end; }
+  bool read_line(std::string&, display::line_echo&) override { return false; }
+  void bell() override {}
+  void cells_written(display::screen& s, int col0, int col1, int row) override {
+    log_.push_back("cells " + std::to_string(col0) + ".." + std::to_string(col1) + " row " +
+                   std::to_string(row) + " cursor " + std::to_string(s.cursor_col) + " \"" +
+                   s.row_text(row).substr(0, 4) + "\"");
+  }
+  void close() override {}
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// Text written again at the same place, however it is written, tells the backend what
+// the first write told it: the run of cells with the cursor after it, then a refresh it
+// may skip with the cursor where the text leaves it.
+TEST_F(Display, RewrittenTextTellsTheBackendWhatTheFirstWriteDid) {
+  std::vector<std::string> log;
+  closegraph();
+  display::use_backend(std::make_unique<recording_backend>(log));
+  int driver = 0, mode = 0;
+  initgraph(&driver, &mode, "");
+  ASSERT_EQ(graphresult(), 0);
+  const std::vector<std::string> one_write = {"cells 0..3 row 2 cursor 3 \"ab  \"",
+                                              "present 0 cursor 0"};
+  for (int i = 0; i < 4; ++i) {
+    log.clear();
     gotoxy(1, 3);
-    con_printf("ab\r");
-    EXPECT_EQ(row(3).substr(0, 2), "ab") << c.what;
-    EXPECT_EQ(scr().cursor_col, 0) << c.what;
-    EXPECT_EQ(scr().cursor_row, 2) << c.what;
+    if (i % 2 == 0) {
+      con_puts("ab \r");
+    } else {
+      con_printf("ab \r");
+    }
+    EXPECT_EQ(log, one_write) << "write " << i;
+    circle(8, 40, 5);  // drawing changes no cell, and the next write is still a repeat
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "control/settings.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::size_t max_cells = std::size_t{1} << 15;
 constexpr std::size_t max_listing_bytes = std::size_t{4} << 20;
+constexpr std::size_t max_listings = max_listing_bytes / sizeof(circle_type);
 // Beyond this many cells along one axis cell numbers stop being exact doubles.
 constexpr double max_axis_cells = 1125899906842624.0;  // 2^50
 // Slack on a sphere's bounding box, in cells: far above the rounding of its ends.
@@ -23,8 +25,19 @@ constexpr double box_slack = 1e-9;
 // rounds by a few parts in 10^16 of the distances involved.
 constexpr double bound_margin = 1e-12;
 constexpr double infinity = std::numeric_limits<double>::infinity();
-// Room a cell's list gets at its first sphere: most lists hold a few, and so grow less.
-constexpr std::size_t first_room = 4;
+// Room a cell's list gets at its first sphere; a full list moves to twice its room.
+constexpr std::uint32_t first_room = 4;
+constexpr int room_classes = 12;  // rooms of 4 to 8192 listings, more than MAX_CIRCLES
+// The coverage map of a flat region: cells of half a pixel, and at most 2 MiB of bits.
+constexpr double coverage_cell = 0.5;
+constexpr std::size_t max_coverage_bits = std::size_t{1} << 24;
+
+// The largest whole number not above v, for |v| well below 2^63. The library's floor
+// is a call on this machine's baseline, and the index takes several for every sphere.
+inline double floor_of(double v) {
+  const auto t = static_cast<double>(static_cast<std::int64_t>(v));
+  return t > v ? t - 1 : t;
+}
 
 // One axis of the grid: cells first .. last cover the domain along it.
 struct axis {
@@ -33,15 +46,28 @@ struct axis {
   std::int64_t count() const { return last - first + 1; }
 };
 
-// A cell lists copies of the records of the spheres that reach into it, largest first.
-// The largest is kept in the cell itself: a candidate most often fails against it, and
-// then the query reads one place in memory, not two.
+// A cell's list: copies of the records of the spheres that reach into it, the largest
+// first (a candidate most often fails against it), in `room` places of the pool
+// from `first` on.
 struct cell_list {
-  circle_type largest{0, 0, 0, -1};  // radius -1: no sphere yet
-  std::vector<circle_type> rest;
-  bool empty() const { return largest.r < 0; }
+  std::uint32_t first = 0;
+  std::uint16_t count = 0;
+  std::uint16_t room_class = 0;  // room: first_room << room_class, once count > 0
 };
-static_assert(sizeof(cell_list) == 56, "the memory bound counts 56 bytes a cell");
+static_assert(sizeof(cell_list) == 8, "the memory bound counts 8 bytes a cell");
+
+// Which cells of a flat region lie wholly within r + min_radius of a placed sphere: a
+// candidate centre in such a cell is nearer than min_radius to that sphere, and fails
+// whatever the others are. One bit a cell, a row of cells after the other.
+struct coverage_map {
+  bool on = false;
+  double inv_cell = 1;  // 1 / cell size, exact
+  double cell = 1;
+  std::int64_t first_col = 0, first_row = 0, cols = 0, rows = 0;
+  std::size_t words_per_row = 0;
+  double shrink = 0;  // part of the reach given up for the rounding of coordinates
+  std::vector<std::uint64_t> bits;
+};
 
 struct grid_state {
   bool indexed = false;
@@ -58,8 +84,13 @@ struct grid_state {
   double dmax[3] = {0, 0, 0};
   double rmax = 0;  // the largest radius listed
   std::vector<cell_list> cells;
+  // The listings of all cells. Allocated once for the largest size, so it never moves;
+  // the memory is taken as it is written.
+  std::unique_ptr<circle_type[]> pool;
+  std::uint32_t pool_used = 0;                     // places handed out
+  std::vector<std::uint32_t> spare[room_classes];  // places given back, by room
   std::size_t entries = 0;
-  std::size_t listing_bytes = 0;  // capacity of all cell lists
+  coverage_map cover;
 };
 
 grid_state g;
@@ -74,8 +105,8 @@ double power_of_two_at_least(double v) {
 }
 
 axis axis_for(double lo, double hi, double inv_s) {
-  return {static_cast<std::int64_t>(std::floor(lo * inv_s)),
-          static_cast<std::int64_t>(std::floor(hi * inv_s))};
+  return {static_cast<std::int64_t>(floor_of(lo * inv_s)),
+          static_cast<std::int64_t>(floor_of(hi * inv_s))};
 }
 
 // Lays out empty cells of size s; false when the region is too deep to index.
@@ -99,11 +130,11 @@ bool lay_out(double s) {
   g.row_stride = g.ax[0].count();
   g.layer_stride = column;
   g.origin = g.ax[0].first + g.ax[1].first * g.row_stride;
-  g.cells.clear();
-  g.cells.shrink_to_fit();
-  g.cells.resize(static_cast<std::size_t>(column * g.layers));
+  g.cells.assign(static_cast<std::size_t>(column * g.layers), cell_list{});
+  if (!g.pool) g.pool.reset(new circle_type[max_listings]);
+  g.pool_used = 0;
+  for (std::vector<std::uint32_t>& spare : g.spare) spare.clear();
   g.entries = 0;
-  g.listing_bytes = 0;
   g.rmax = 0;
   return true;
 }
@@ -122,6 +153,69 @@ double choose_cell(bool deep) {
   }
 }
 
+// Lays out the coverage map of a flat region over the domain, all cells uncovered.
+void lay_out_coverage() {
+  coverage_map& m = g.cover;
+  m.on = false;
+  if (g.dmax[2] != 0) return;  // depth: candidates and spheres off the plane z = 0
+  double h = coverage_cell;
+  axis x, y;
+  for (;; h *= 2) {
+    x = axis_for(g.dmin[0], g.dmax[0], 1.0 / h);
+    y = axis_for(g.dmin[1], g.dmax[1], 1.0 / h);
+    if (static_cast<double>(x.count()) * static_cast<double>(y.count()) <= max_coverage_bits) break;
+  }
+  m.cell = h;
+  m.inv_cell = 1.0 / h;
+  m.first_col = x.first;
+  m.first_row = y.first;
+  m.cols = x.count();
+  m.rows = y.count();
+  m.words_per_row = static_cast<std::size_t>((m.cols + 63) / 64);
+  m.bits.assign(m.words_per_row * static_cast<std::size_t>(m.rows), 0);
+  // The coordinates' own rounding, a few parts in 10^16 of their size, is far below this.
+  m.shrink = 1e-12 * std::max({1.0, g.dmax[0], g.dmax[1]});
+  m.on = true;
+}
+
+// Marks the cells that lie wholly within reach of the centre (cx, cy): every point of
+// them is nearer than `reach` less a margin far above the rounding of `distance` and of
+// the cells' own bounds, taken row by row.
+void cover(double cx, double cy, double reach) {
+  coverage_map& m = g.cover;
+  const double r = reach - (reach * 1e-9 + m.shrink);
+  if (!(r > 0)) return;
+  const std::int64_t row0 =
+      std::max(static_cast<std::int64_t>(floor_of((cy - r) * m.inv_cell)), m.first_row);
+  const std::int64_t row1 = std::min(static_cast<std::int64_t>(floor_of((cy + r) * m.inv_cell)),
+                                     m.first_row + m.rows - 1);
+  for (std::int64_t row = row0; row <= row1; ++row) {
+    // The farthest the row's points lie from the centre across the rows.
+    const double dy = std::max(std::fabs(static_cast<double>(row) * m.cell - cy),
+                               std::fabs(static_cast<double>(row + 1) * m.cell - cy));
+    if (dy >= r) continue;
+    const double w = std::sqrt(r * r - dy * dy);
+    // Cells col0 .. col1 - 1 lie wholly within cx - w .. cx + w.
+    std::int64_t col0 = -static_cast<std::int64_t>(floor_of((w - cx) * m.inv_cell));
+    std::int64_t col1 = static_cast<std::int64_t>(floor_of((cx + w) * m.inv_cell));
+    col0 = std::max(col0, m.first_col) - m.first_col;
+    col1 = std::min(col1, m.first_col + m.cols) - m.first_col;
+    if (col0 >= col1) continue;
+    std::uint64_t* bits = &m.bits[static_cast<std::size_t>(row - m.first_row) * m.words_per_row];
+    auto word = static_cast<std::size_t>(col0 >> 6);
+    const auto last = static_cast<std::size_t>((col1 - 1) >> 6);
+    const std::uint64_t head = ~std::uint64_t{0} << (col0 & 63);
+    const std::uint64_t tail = ~std::uint64_t{0} >> (63 - ((col1 - 1) & 63));
+    if (word == last) {
+      bits[word] |= head & tail;
+      continue;
+    }
+    bits[word] |= head;
+    while (++word < last) bits[word] = ~std::uint64_t{0};
+    bits[last] |= tail;
+  }
+}
+
 inline std::size_t cell_at(std::int64_t ix, std::int64_t iy, std::int64_t iz) {
   std::int64_t layer = iz - g.ax[2].first;
   if (g.folded) layer &= g.layers - 1;
@@ -133,13 +227,13 @@ inline std::size_t cell_at(std::int64_t ix, std::int64_t iy, std::int64_t iz) {
 // loses nothing to rounding.
 void box_cells(double centre, double r, int a, std::int64_t& lo, std::int64_t& hi) {
   const double scaled = centre * g.inv_cell;
-  const double whole = std::floor(scaled);
+  const double whole = floor_of(scaled);
   const double fraction = scaled - whole;
   const double reach = r * g.inv_cell;
   const auto base = static_cast<std::int64_t>(whole);
-  lo = std::max(base + static_cast<std::int64_t>(std::floor(fraction - reach - box_slack)),
+  lo = std::max(base + static_cast<std::int64_t>(floor_of(fraction - reach - box_slack)),
                 g.ax[a].first);
-  hi = std::min(base + static_cast<std::int64_t>(std::floor(fraction + reach + box_slack)),
+  hi = std::min(base + static_cast<std::int64_t>(floor_of(fraction + reach + box_slack)),
                 g.ax[a].last);
 }
 
@@ -177,7 +271,7 @@ void for_cells_reached(const circle_type& s, const box& b, F f) {
   double fraction[3];
   for (int a = 0; a < 3; ++a) {
     const double scaled = centre[a] * g.inv_cell;
-    const double whole = std::floor(scaled);
+    const double whole = floor_of(scaled);
     fraction[a] = scaled - whole;
     base[a] = static_cast<std::int64_t>(whole);
   }
@@ -189,48 +283,77 @@ void for_cells_reached(const circle_type& s, const box& b, F f) {
       const double gy = cell_gap(iy - base[1], fraction[1]);
       const double gzy = gz * gz + gy * gy;
       if (gzy > reach_sq) continue;
+      cell_list* row = &g.cells[cell_at(0, iy, iz)];
       for (std::int64_t ix = b.lo[0]; ix <= b.hi[0]; ++ix) {
         const double gx = cell_gap(ix - base[0], fraction[0]);
-        if (gzy + gx * gx <= reach_sq) f(g.cells[cell_at(ix, iy, iz)]);
+        if (gzy + gx * gx <= reach_sq) f(row[ix]);
       }
     }
   }
 }
 
-// The bytes the cell lists would hold after listing the sphere: a list that is full
-// grows to twice its size.
-std::size_t listing_bytes_with(const circle_type& s, const box& b) {
-  std::size_t bytes = g.listing_bytes;
+std::uint32_t room_of(const cell_list& list) {
+  return first_room << list.room_class;
+}
+
+// The places of the pool that listing the sphere would take at most: a full list moves
+// to twice its room, an empty one gets its first room.
+std::size_t places_needed(const circle_type& s, const box& b) {
+  std::size_t places = 0;
   for_cells_reached(s, b, [&](const cell_list& list) {
-    const std::vector<circle_type>& rest = list.rest;
-    if (!list.empty() && rest.size() == rest.capacity()) {
-      bytes += (rest.capacity() == 0 ? first_room : rest.capacity()) * sizeof(circle_type);
+    if (list.count == 0) {
+      places += first_room;
+    } else if (list.count == room_of(list)) {
+      places += 2 * room_of(list);
     }
   });
-  return bytes;
+  return places;
+}
+
+// Room of the given class: given back by a list that moved, else new.
+std::uint32_t take_room(int room_class) {
+  std::vector<std::uint32_t>& spare = g.spare[room_class];
+  if (!spare.empty()) {
+    const std::uint32_t first = spare.back();
+    spare.pop_back();
+    return first;
+  }
+  const std::uint32_t first = g.pool_used;
+  g.pool_used += first_room << room_class;
+  return first;
+}
+
+// True when listing the sphere keeps the pool within its size. Listing a sphere at most
+// doubles the room of each list it joins (an empty one gets its first room), so while
+// the pool is under a third full there is no need to count.
+bool fits(const circle_type& s, const box& b) {
+  return 3 * std::size_t{g.pool_used} + b.cells() * first_room <= max_listings ||
+         g.pool_used + places_needed(s, b) <= max_listings;
 }
 
 void list_sphere(const circle_type& s, const box& b) {
   for_cells_reached(s, b, [&](cell_list& list) {
     ++g.entries;
-    if (list.empty()) {
-      list.largest = s;
-      return;
+    if (list.count == 0) {
+      list.first = take_room(0);
+      list.room_class = 0;
+    } else if (list.count == room_of(list)) {
+      const std::uint32_t first = take_room(list.room_class + 1);
+      std::copy_n(&g.pool[list.first], list.count, &g.pool[first]);
+      g.spare[list.room_class].push_back(list.first);
+      list.first = first;
+      ++list.room_class;
     }
+    circle_type* at = &g.pool[list.first];
     // Largest first: a candidate most likely falls inside a large sphere, and the query
     // ends as soon as it meets one.
-    std::vector<circle_type>& rest = list.rest;
-    const std::size_t before = rest.capacity();
-    if (before == 0) rest.reserve(first_room);
-    if (s.r > list.largest.r) {
-      rest.insert(rest.begin(), list.largest);
-      list.largest = s;
+    if (list.count > 0 && s.r > at[0].r) {
+      at[list.count] = at[0];
+      at[0] = s;
     } else {
-      const auto at =
-          std::find_if(rest.begin(), rest.end(), [&](const circle_type& o) { return o.r < s.r; });
-      rest.insert(at, s);
+      at[list.count] = s;
     }
-    g.listing_bytes += (rest.capacity() - before) * sizeof(circle_type);
+    ++list.count;
   });
   g.rmax = std::max(g.rmax, s.r);
 }
@@ -268,11 +391,10 @@ inline bool measure_one(const circle_type& s, double x, double y, double z, doub
 
 // The smallest distance over the spheres of one cell list, stopping below min_radius.
 inline bool measure(const cell_list& list, double x, double y, double z, double& best) {
-  if (list.empty()) return false;
   const double fail_by = min_radius;
-  if (measure_one(list.largest, x, y, z, fail_by, best)) return true;
-  for (const circle_type& s : list.rest) {
-    if (measure_one(s, x, y, z, fail_by, best)) return true;
+  const circle_type* s = &g.pool[list.first];
+  for (const circle_type* end = s + list.count; s != end; ++s) {
+    if (measure_one(*s, x, y, z, fail_by, best)) return true;
   }
   return false;
 }
@@ -306,6 +428,7 @@ void reset_sphere_index() {
   g.listed = 0;
   g.rebuilds = 0;
   g.indexed = false;
+  g.cover.on = false;
   if (!enabled) return;
   const circle_type& bound = c[MAX_CIRCLES];
   const double region_max[3] = {xmax, ymax, zmax};
@@ -323,6 +446,7 @@ void reset_sphere_index() {
     if (!(g.dmin[a] <= g.dmax[a]) || !std::isfinite(g.dmax[a])) return;
   }
   g.indexed = lay_out(choose_cell(g.dmax[2] > g.dmin[2]));
+  if (g.indexed) lay_out_coverage();
 }
 
 void add_to_sphere_index(int i) {
@@ -335,26 +459,29 @@ void add_to_sphere_index(int i) {
     g.listed = -1;
     return;
   }
-  box b = sphere_box(c[i]);
-  // Listing a sphere at most doubles each list it joins (an empty one gets its first
-  // room), so while the lists hold under half the limit there is no need to count.
-  const auto fits = [&] {
-    return 2 * g.listing_bytes + b.cells() * first_room * sizeof(circle_type) <=
-               max_listing_bytes ||
-           listing_bytes_with(c[i], b) <= max_listing_bytes;
-  };
-  while (!fits()) {
+  box b = sphere_box(s);
+  if (!fits(s, b)) {
     // Too many listings: coarser cells, and every sphere listed again.
-    if (!lay_out(g.cell * 2)) {
-      g.indexed = false;
-      g.listed = -1;
-      return;
+    for (bool listed = false; !listed;) {
+      if (!lay_out(g.cell * 2)) {
+        g.indexed = false;
+        g.cover.on = false;
+        g.listed = -1;
+        return;
+      }
+      ++g.rebuilds;
+      listed = true;
+      for (int j = 0; j < i && listed; ++j) {
+        const box bj = sphere_box(c[j]);
+        listed = fits(c[j], bj);
+        if (listed) list_sphere(c[j], bj);
+      }
+      b = sphere_box(s);
+      listed = listed && fits(s, b);
     }
-    ++g.rebuilds;
-    for (int j = 0; j < i; ++j) list_sphere(c[j], sphere_box(c[j]));
-    b = sphere_box(c[i]);
   }
-  list_sphere(c[i], b);
+  list_sphere(s, b);
+  if (g.cover.on) cover(s.x, s.y, s.r + min_radius);
   g.listed = i + 1;
 }
 
@@ -362,14 +489,21 @@ bool sphere_index_holds(int n) {
   return g.indexed && g.table == c && g.listed == n;
 }
 
-double indexed_radius(double x, double y, double z, double walls) {
+namespace {
+
+// True when the point lies in the domain, where the rings and the coverage map hold.
+inline bool in_domain(double x, double y, double z) {
+  return g.dmin[0] <= x && x <= g.dmax[0] && g.dmin[1] <= y && y <= g.dmax[1] && g.dmin[2] <= z &&
+         z <= g.dmax[2];
+}
+
+// The query's search of the cells, for a candidate in the domain.
+__attribute__((noinline)) double search_cells(double x, double y, double z, double walls) {
   double best = infinity;
   const double p[3] = {x, y, z};
   std::int64_t home[3];
   double scaled[3];
   for (int a = 0; a < 3; ++a) {
-    // Outside the domain the rings prove nothing: measure everything.
-    if (!(g.dmin[a] <= p[a] && p[a] <= g.dmax[a])) return measure_all(x, y, z, walls, best);
     // The domain starts at 0 or more, so truncation is the floor here.
     scaled[a] = p[a] * g.inv_cell;
     home[a] = static_cast<std::int64_t>(scaled[a]);
@@ -398,9 +532,9 @@ double indexed_radius(double x, double y, double z, double walls) {
   };
   // Worked out again only when a nearer surface is found.
   double far = far_sq();
-  const auto visit = [&](std::size_t row, std::int64_t ix, double gzy) {
-    const cell_list& list = g.cells[row + static_cast<std::size_t>(ix - g.ax[0].first)];
-    if (list.empty()) return false;
+  const auto visit = [&](const cell_list* row, std::int64_t ix, double gzy) {
+    const cell_list& list = row[ix];
+    if (list.count == 0) return false;
     const double gx = cell_gap(ix - home[0], fraction[0]);
     if (gzy + gx * gx > far) return false;
     const double before = best;
@@ -430,7 +564,7 @@ double indexed_radius(double x, double y, double z, double walls) {
         const double gy = cell_gap(iy - home[1], fraction[1]);
         const double gzy = gz * gz + gy * gy;
         if (gzy > far) continue;
-        const std::size_t row = cell_at(g.ax[0].first, iy, iz);
+        const cell_list* row = &g.cells[cell_at(0, iy, iz)];
         if (z_face || iy == home[1] - k || iy == home[1] + k) {
           for (std::int64_t ix = ring.lo[0]; ix <= ring.hi[0]; ++ix) {
             if (visit(row, ix, gzy)) return best;
@@ -453,10 +587,40 @@ double indexed_radius(double x, double y, double z, double walls) {
   return answer(best, walls);
 }
 
+// The word of the coverage map that holds the cell of a point in the domain.
+inline const std::uint64_t& coverage_word(double x, double y, std::int64_t& col) {
+  const coverage_map& m = g.cover;
+  // The domain starts at 0 or more, so truncation is the floor here.
+  col = static_cast<std::int64_t>(x * m.inv_cell) - m.first_col;
+  const std::int64_t row = static_cast<std::int64_t>(y * m.inv_cell) - m.first_row;
+  return m
+      .bits[static_cast<std::size_t>(row) * m.words_per_row + static_cast<std::size_t>(col >> 6)];
+}
+
+}  // namespace
+
+double indexed_radius(double x, double y, double z, double walls) {
+  // Outside the domain the rings prove nothing: measure everything.
+  if (!in_domain(x, y, z)) return measure_all(x, y, z, walls, infinity);
+  // Most candidates of a full flat packing fall where no sphere can go.
+  if (g.cover.on) {
+    std::int64_t col;
+    if ((coverage_word(x, y, col) >> (col & 63)) & 1) return min_radius - 1;
+  }
+  return search_cells(x, y, z, walls);
+}
+
 sphere_index_stats sphere_index_statistics() {
-  return {g.cell,     g.cells.size(),
-          g.entries,  g.cells.capacity() * sizeof(cell_list) + g.listing_bytes,
-          g.rebuilds, g.indexed};
+  const std::size_t coverage_bytes = g.cover.bits.capacity() * sizeof(std::uint64_t);
+  return {g.cell,
+          g.cells.size(),
+          g.entries,
+          g.cells.capacity() * sizeof(cell_list) + std::size_t{g.pool_used} * sizeof(circle_type) +
+              coverage_bytes,
+          g.rebuilds,
+          g.indexed,
+          g.cover.on ? g.cover.cell : 0.0,
+          coverage_bytes};
 }
 
 void set_sphere_index_cell_size(double s) {

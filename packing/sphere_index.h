@@ -5,25 +5,33 @@
 // largest radius in a flat region, a quarter in a deep one). Each sphere is listed (a
 // copy of its record) in every cell that it reaches, as far as those cells lie in the
 // domain where centres can fall: the region's box, and for the spherical bounds the
-// box around the spherical region. A cell lists its spheres largest first. A query
-// measures the candidate's own cell and then rings of cells around it, nearest first,
-// skipping cells farther away than the nearest surface found so far. The nearest
-// point of a sphere to the candidate lies on the segment from the candidate to the
-// sphere's centre, so inside the domain and inside a cell that lists the sphere: once
-// the rings searched reach farther from the candidate than the nearest surface found
-// (less a margin far above the rounding of `distance`), no sphere left out can be
-// nearer. The answer is the minimum of `distance` over the spheres measured, the very
-// double the slot-order scan finds. The query stops as soon as one sphere is nearer
-// than min_radius, since the candidate then fails whatever the others are. When a
-// ring would hold more than a quarter as many cells as there are spheres (a sparse
-// packing), the query measures every placed sphere instead.
+// box around the spherical region. A cell lists its spheres with the largest first. A
+// query measures the candidate's own cell and then rings of cells around it, nearest
+// first, skipping cells farther away than the nearest surface found so far. The
+// nearest point of a sphere to the candidate lies on the segment from the candidate to
+// the sphere's centre, so inside the domain and inside a cell that lists the sphere:
+// once the rings searched reach farther from the candidate than the nearest surface
+// found (less a margin far above the rounding of `distance`), no sphere left out can
+// be nearer. The answer is the minimum of `distance` over the spheres measured, the
+// very double the slot-order scan finds. The query stops as soon as one sphere is
+// nearer than min_radius, since the candidate then fails whatever the others are.
+// When a ring would hold more than a quarter as many cells as there are spheres (a
+// sparse packing), the query measures every placed sphere instead.
 //
-// Memory is bounded whatever the settings: at most 2^15 cells of 56 bytes, 1.75 MiB (a
-// deep region folds its layers of cells onto fewer, layer number modulo a power of
-// two; a folded cell lists spheres from several depths, which costs measurements and
-// never a wrong answer), and at most 4 MiB of listings: a generation that would list
-// more doubles the cell size and lists its spheres again. A region deeper than 2^50
-// cells is not indexed, and the radius rule scans.
+// A flat region also keeps a coverage map: cells of half a pixel, one bit each, set
+// when the whole cell lies within r + min_radius of a placed sphere, less a margin far
+// above the rounding of `distance` and of the cells' bounds. Every point of such a
+// cell is nearer than min_radius to that sphere, so a candidate there fails whatever
+// the other spheres are; one read of the map rejects it. Most candidates of a full
+// packing fall there.
+//
+// Memory is bounded whatever the settings: at most 2^15 cells of 8 bytes (a deep
+// region folds its layers of cells onto fewer, layer number modulo a power of two; a
+// folded cell lists spheres from several depths, which costs measurements and never a
+// wrong answer), at most 4 MiB of listings in one pool (a generation that would list
+// more doubles the cell size and lists its spheres again), and a coverage map of at
+// most 2 MiB (153 KiB for the screen). A region deeper than 2^50 cells is not
+// indexed, and the radius rule scans.
 #pragma once
 
 #include <cstddef>
@@ -51,11 +59,13 @@ double indexed_radius(double x, double y, double z, double walls);
 // What the index holds, for benchmarks and tests.
 struct sphere_index_stats {
   double cell_size;
-  std::size_t cells;    // cells laid out
-  std::size_t entries;  // sphere listings
-  std::size_t bytes;    // memory held (capacity of its arrays)
-  int rebuilds;         // times the cell size was doubled in this generation
-  bool indexed;         // false when the region is too deep to index
+  std::size_t cells;           // cells laid out
+  std::size_t entries;         // sphere listings
+  std::size_t bytes;           // memory held (cells, listings written, coverage map)
+  int rebuilds;                // times the cell size was doubled in this generation
+  bool indexed;                // false when the region is too deep to index
+  double coverage_cell;        // the coverage map's cell size; 0 without a map
+  std::size_t coverage_bytes;  // the coverage map's memory
 };
 sphere_index_stats sphere_index_statistics();
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -43,9 +44,22 @@ void line_feed(session& s) {
 
 // The characters the console acts on instead of writing them: "\a", "\b", "\n", "\r".
 constexpr unsigned control_mask = 1u << '\a' | 1u << '\b' | 1u << '\n' | 1u << '\r';
-inline bool is_control(unsigned char ch) {
+constexpr bool is_control(unsigned char ch) {
   return ch < 32 && ((control_mask >> ch) & 1u) != 0;
 }
+
+// What a character is to the console, for one look-up a character where text is
+// written out: a control character, a character that keeps a text from being its own
+// format ('%' and NUL), or any other.
+enum char_kind : unsigned char { ordinary, not_a_format, control };
+constexpr std::array<char_kind, 256> char_kinds = [] {
+  std::array<char_kind, 256> kinds{};
+  for (int ch = 0; ch < 256; ++ch) {
+    kinds[ch] = is_control(static_cast<unsigned char>(ch)) ? control : ordinary;
+  }
+  kinds['%'] = kinds[0] = not_a_format;
+  return kinds;
+}();
 
 void write_cell(session& s, unsigned char ch) {
   screen& scr = s.scr;
@@ -109,8 +123,8 @@ void remember_last(session& s, const display::text_repeat& r) {
   s.last_repeat = r;
   display::rewrite_check& check = display::last_text;
   check.length = r.length;
-  check.text[0] = check.text[1] = 0;
-  std::memcpy(check.text, r.text, r.length);
+  static_assert(sizeof check.text == sizeof r.text);
+  std::memcpy(check.text, r.text, sizeof r.text);  // zeros after the text
   check.col = r.col;
   check.row = r.row;
   check.cursor_col = &s.scr.cursor_col;
@@ -194,8 +208,11 @@ inline int write_repeat(session& s, const display::text_repeat& r) {
   return static_cast<int>(r.length);
 }
 
-// Writes text at the cursor cell by cell, and remembers it when it can be written again.
-__attribute__((noinline)) int write_cells(session* s, const char* text, std::size_t length) {
+// Writes text at the cursor cell by cell, and remembers it when it can be written again;
+// `as_last` when it is the text given (not one formatted from arguments, which the
+// next write seldom repeats), which is then checked first.
+__attribute__((noinline)) int write_cells(session* s, const char* text, std::size_t length,
+                                          bool as_last) {
   if (!s) {
     // Without graphics the console is the process's own standard output.
     std::fwrite(text, 1, length, stdout);
@@ -209,6 +226,7 @@ __attribute__((noinline)) int write_cells(session* s, const char* text, std::siz
   int runs = 0;
   int run_end = 0;
   bool others = false;  // anything but one run and carriage returns after it
+  bool plain = true;    // no '%' and no NUL written
   for (std::size_t i = 0; i < length;) {
     const auto ch = static_cast<unsigned char>(text[i]);
     if (is_control(ch)) {
@@ -223,11 +241,16 @@ __attribute__((noinline)) int write_cells(session* s, const char* text, std::siz
     const int first = scr.cursor_col;
     int col = first;
     display::text_cell* cells = &scr.cells[static_cast<std::size_t>(row) * scr.cols];
-    for (; i < length && col < scr.cols; ++i, ++col) {
+    const std::size_t end = std::min(length, i + static_cast<std::size_t>(scr.cols - col));
+    unsigned kinds = ordinary;
+    for (; i < end; ++i, ++col) {
       const auto run_ch = static_cast<unsigned char>(text[i]);
-      if (is_control(run_ch)) break;
+      const char_kind kind = char_kinds[run_ch];
+      if (kind == control) break;
+      kinds |= kind;
       cells[col] = {run_ch, true};
     }
+    plain = plain && kinds == ordinary;
     scr.cells_changed(row);
     scr.cursor_col = col;
     out.cells_written(scr, first, col, row);
@@ -249,20 +272,21 @@ __attribute__((noinline)) int write_cells(session* s, const char* text, std::siz
     r.run_end = run_end;
     r.end_col = scr.cursor_col;
     r.length = length;
+    std::memset(r.text, 0, sizeof r.text);
     std::memcpy(r.text, text, length);
-    r.plain = !std::memchr(text, '%', length) && !std::memchr(text, '\0', length);
-    remember_last(*s, r);
+    r.plain = plain;
+    if (as_last) remember_last(*s, r);
   }
   out.present(scr, false);
   return static_cast<int>(length);
 }
 
-inline int write_text(const char* text, std::size_t length) {
+inline int write_text(const char* text, std::size_t length, bool formatted = false) {
   session* s = open_session();
   if (s) {
     if (const display::text_repeat* r = repeat_of(*s, text, length)) return write_repeat(*s, *r);
   }
-  return write_cells(s, text, length);
+  return write_cells(s, text, length, !formatted);
 }
 
 // One key straight from standard input, for the time before graphics is open: a
@@ -290,13 +314,16 @@ int read_raw_key() {
 int format_ints(char* out, std::size_t room, const char* format, va_list args) {
   std::size_t n = 0;
   for (const char* f = format; *f; ++f) {
-    if (*f != '%' || f[1] == '%') {
+    if (*f != '%') {
       if (n == room) return -1;
       out[n++] = *f;
-      f += *f == '%';
       continue;
     }
-    ++f;
+    if (*++f == '%') {
+      if (n == room) return -1;
+      out[n++] = '%';
+      continue;
+    }
     const bool left = *f == '-';
     f += left;
     std::size_t width = 0;
@@ -314,11 +341,13 @@ int format_ints(char* out, std::size_t room, const char* format, va_list args) {
       magnitude /= 10;
     } while (magnitude != 0);
     if (value < 0) digits[count++] = '-';
-    const std::size_t pad = width > count ? width - count : 0;
+    std::size_t pad = width > count ? width - count : 0;
     if (n + pad + count > room) return -1;
-    if (!left) n += static_cast<std::size_t>(std::fill_n(out + n, pad, ' ') - (out + n));
+    if (!left) {
+      for (; pad > 0; --pad) out[n++] = ' ';
+    }
     while (count > 0) out[n++] = digits[--count];
-    if (left) n += static_cast<std::size_t>(std::fill_n(out + n, pad, ' ') - (out + n));
+    for (; pad > 0; --pad) out[n++] = ' ';
   }
   return static_cast<int>(n);
 }
@@ -352,7 +381,7 @@ int write_formatted(const char* format, va_list args) {
   int length = format_ints(small, sizeof small, format, args);
   if (length >= 0) {
     va_end(again);
-    return write_text(small, static_cast<std::size_t>(length));
+    return write_text(small, static_cast<std::size_t>(length), true);
   }
   va_list retry;
   va_copy(retry, again);
@@ -364,12 +393,12 @@ int write_formatted(const char* format, va_list args) {
   }
   if (static_cast<std::size_t>(length) < sizeof small) {
     va_end(again);
-    return write_text(small, static_cast<std::size_t>(length));
+    return write_text(small, static_cast<std::size_t>(length), true);
   }
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
   std::vsnprintf(text.data(), text.size(), format, again);
   va_end(again);
-  return write_text(text.data(), static_cast<std::size_t>(length));
+  return write_text(text.data(), static_cast<std::size_t>(length), true);
 }
 
 // Text without conversions is its own output: no formatting pass for it.

@@ -26,7 +26,7 @@ struct text_repeat {
   int run_end = 0;  // the run covered columns col .. run_end - 1
   int end_col = 0;  // the cursor's column after
   std::size_t length = 0;
-  char text[16] = {};
+  char text[16] = {};  // zeros after the text
   bool plain = false;  // valid, with no '%' and no NUL in text: a format that is its own output
 };
 

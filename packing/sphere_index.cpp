@@ -15,8 +15,12 @@ namespace povvesk {
 namespace {
 
 constexpr std::size_t max_cells = std::size_t{1} << 15;
-constexpr std::size_t max_listing_bytes = std::size_t{4} << 20;
-constexpr std::size_t max_listings = max_listing_bytes / sizeof(circle_type);
+// A listing is the sphere's slot in the table: the table of a generation is small enough
+// to stay near at hand, far more than copies of its records in every cell they reach.
+using slot_number = std::uint16_t;
+static_assert(MAX_CIRCLES <= 65535, "a slot number fits a listing");
+constexpr std::size_t max_listing_bytes = std::size_t{1} << 20;
+constexpr std::size_t max_listings = max_listing_bytes / sizeof(slot_number);
 // Beyond this many cells along one axis cell numbers stop being exact doubles.
 constexpr double max_axis_cells = 1125899906842624.0;  // 2^50
 // Slack on a sphere's bounding box, in cells: far above the rounding of its ends.
@@ -33,10 +37,11 @@ constexpr double coverage_cell = 0.5;
 constexpr std::size_t max_coverage_bits = std::size_t{1} << 24;
 
 // The largest whole number not above v, for |v| well below 2^63. The library's floor
-// is a call on this machine's baseline, and the index takes several for every sphere.
-inline double floor_of(double v) {
-  const auto t = static_cast<double>(static_cast<std::int64_t>(v));
-  return t > v ? t - 1 : t;
+// is a call on the processor's baseline, and the index takes several for every sphere;
+// this one has no branch either, since the sign of v is often a toss-up.
+inline std::int64_t floor_int(double v) {
+  const auto t = static_cast<std::int64_t>(v);
+  return t - static_cast<std::int64_t>(static_cast<double>(t) > v);
 }
 
 // One axis of the grid: cells first .. last cover the domain along it.
@@ -46,9 +51,9 @@ struct axis {
   std::int64_t count() const { return last - first + 1; }
 };
 
-// A cell's list: copies of the records of the spheres that reach into it, the largest
-// first (a candidate most often fails against it), in `room` places of the pool
-// from `first` on.
+// A cell's list: the slots of the spheres that reach into it, the largest first (a
+// candidate most often fails against it), in `room` places of the pool from `first`
+// on.
 struct cell_list {
   std::uint32_t first = 0;
   std::uint16_t count = 0;
@@ -86,7 +91,7 @@ struct grid_state {
   std::vector<cell_list> cells;
   // The listings of all cells. Allocated once for the largest size, so it never moves;
   // the memory is taken as it is written.
-  std::unique_ptr<circle_type[]> pool;
+  std::unique_ptr<slot_number[]> pool;
   std::uint32_t pool_used = 0;                     // places handed out
   std::vector<std::uint32_t> spare[room_classes];  // places given back, by room
   std::size_t entries = 0;
@@ -105,8 +110,7 @@ double power_of_two_at_least(double v) {
 }
 
 axis axis_for(double lo, double hi, double inv_s) {
-  return {static_cast<std::int64_t>(floor_of(lo * inv_s)),
-          static_cast<std::int64_t>(floor_of(hi * inv_s))};
+  return {floor_int(lo * inv_s), floor_int(hi * inv_s)};
 }
 
 // Lays out empty cells of size s; false when the region is too deep to index.
@@ -131,7 +135,7 @@ bool lay_out(double s) {
   g.layer_stride = column;
   g.origin = g.ax[0].first + g.ax[1].first * g.row_stride;
   g.cells.assign(static_cast<std::size_t>(column * g.layers), cell_list{});
-  if (!g.pool) g.pool.reset(new circle_type[max_listings]);
+  if (!g.pool) g.pool.reset(new slot_number[max_listings]);
   g.pool_used = 0;
   for (std::vector<std::uint32_t>& spare : g.spare) spare.clear();
   g.entries = 0;
@@ -185,10 +189,8 @@ void cover(double cx, double cy, double reach) {
   coverage_map& m = g.cover;
   const double r = reach - (reach * 1e-9 + m.shrink);
   if (!(r > 0)) return;
-  const std::int64_t row0 =
-      std::max(static_cast<std::int64_t>(floor_of((cy - r) * m.inv_cell)), m.first_row);
-  const std::int64_t row1 = std::min(static_cast<std::int64_t>(floor_of((cy + r) * m.inv_cell)),
-                                     m.first_row + m.rows - 1);
+  const std::int64_t row0 = std::max(floor_int((cy - r) * m.inv_cell), m.first_row);
+  const std::int64_t row1 = std::min(floor_int((cy + r) * m.inv_cell), m.first_row + m.rows - 1);
   for (std::int64_t row = row0; row <= row1; ++row) {
     // The farthest the row's points lie from the centre across the rows.
     const double dy = std::max(std::fabs(static_cast<double>(row) * m.cell - cy),
@@ -196,8 +198,8 @@ void cover(double cx, double cy, double reach) {
     if (dy >= r) continue;
     const double w = std::sqrt(r * r - dy * dy);
     // Cells col0 .. col1 - 1 lie wholly within cx - w .. cx + w.
-    std::int64_t col0 = -static_cast<std::int64_t>(floor_of((w - cx) * m.inv_cell));
-    std::int64_t col1 = static_cast<std::int64_t>(floor_of((cx + w) * m.inv_cell));
+    std::int64_t col0 = -floor_int((w - cx) * m.inv_cell);
+    std::int64_t col1 = floor_int((cx + w) * m.inv_cell);
     col0 = std::max(col0, m.first_col) - m.first_col;
     col1 = std::min(col1, m.first_col + m.cols) - m.first_col;
     if (col0 >= col1) continue;
@@ -227,22 +229,20 @@ inline std::size_t cell_at(std::int64_t ix, std::int64_t iy, std::int64_t iz) {
 // loses nothing to rounding.
 void box_cells(double centre, double r, int a, std::int64_t& lo, std::int64_t& hi) {
   const double scaled = centre * g.inv_cell;
-  const double whole = floor_of(scaled);
-  const double fraction = scaled - whole;
+  const std::int64_t base = floor_int(scaled);
+  const double fraction = scaled - static_cast<double>(base);
   const double reach = r * g.inv_cell;
-  const auto base = static_cast<std::int64_t>(whole);
-  lo = std::max(base + static_cast<std::int64_t>(floor_of(fraction - reach - box_slack)),
-                g.ax[a].first);
-  hi = std::min(base + static_cast<std::int64_t>(floor_of(fraction + reach + box_slack)),
-                g.ax[a].last);
+  lo = std::max(base + floor_int(fraction - reach - box_slack), g.ax[a].first);
+  hi = std::min(base + floor_int(fraction + reach + box_slack), g.ax[a].last);
 }
 
 // How far cell `base + offset` lies from a point at `base + fraction` along one axis,
 // in cells.
 inline double cell_gap(std::int64_t offset, double fraction) {
-  if (offset > 0) return static_cast<double>(offset) - fraction;
-  if (offset < 0) return fraction - static_cast<double>(offset + 1);
-  return 0;
+  // offset - fraction for a cell after the point's own, fraction - (offset + 1) for one
+  // before it, 0 for its own: without a branch.
+  const auto d = static_cast<double>(offset);
+  return std::max(0.0, std::max(d - fraction, fraction - (d + 1)));
 }
 
 struct box {
@@ -271,9 +271,8 @@ void for_cells_reached(const circle_type& s, const box& b, F f) {
   double fraction[3];
   for (int a = 0; a < 3; ++a) {
     const double scaled = centre[a] * g.inv_cell;
-    const double whole = floor_of(scaled);
-    fraction[a] = scaled - whole;
-    base[a] = static_cast<std::int64_t>(whole);
+    base[a] = floor_int(scaled);
+    fraction[a] = scaled - static_cast<double>(base[a]);
   }
   const double reach = s.r * g.inv_cell + box_slack;
   const double reach_sq = reach * reach;
@@ -331,7 +330,8 @@ bool fits(const circle_type& s, const box& b) {
          g.pool_used + places_needed(s, b) <= max_listings;
 }
 
-void list_sphere(const circle_type& s, const box& b) {
+void list_sphere(int i, const box& b) {
+  const circle_type& s = c[i];
   for_cells_reached(s, b, [&](cell_list& list) {
     ++g.entries;
     if (list.count == 0) {
@@ -344,14 +344,15 @@ void list_sphere(const circle_type& s, const box& b) {
       list.first = first;
       ++list.room_class;
     }
-    circle_type* at = &g.pool[list.first];
+    slot_number* at = &g.pool[list.first];
     // Largest first: a candidate most likely falls inside a large sphere, and the query
     // ends as soon as it meets one.
-    if (list.count > 0 && s.r > at[0].r) {
+    const auto slot = static_cast<slot_number>(i);
+    if (list.count > 0 && s.r > c[at[0]].r) {
       at[list.count] = at[0];
-      at[0] = s;
+      at[0] = slot;
     } else {
-      at[list.count] = s;
+      at[list.count] = slot;
     }
     ++list.count;
   });
@@ -392,9 +393,9 @@ inline bool measure_one(const circle_type& s, double x, double y, double z, doub
 // The smallest distance over the spheres of one cell list, stopping below min_radius.
 inline bool measure(const cell_list& list, double x, double y, double z, double& best) {
   const double fail_by = min_radius;
-  const circle_type* s = &g.pool[list.first];
-  for (const circle_type* end = s + list.count; s != end; ++s) {
-    if (measure_one(*s, x, y, z, fail_by, best)) return true;
+  const slot_number* slot = &g.pool[list.first];
+  for (const slot_number* end = slot + list.count; slot != end; ++slot) {
+    if (measure_one(c[*slot], x, y, z, fail_by, best)) return true;
   }
   return false;
 }
@@ -474,13 +475,13 @@ void add_to_sphere_index(int i) {
       for (int j = 0; j < i && listed; ++j) {
         const box bj = sphere_box(c[j]);
         listed = fits(c[j], bj);
-        if (listed) list_sphere(c[j], bj);
+        if (listed) list_sphere(j, bj);
       }
       b = sphere_box(s);
       listed = listed && fits(s, b);
     }
   }
-  list_sphere(s, b);
+  list_sphere(i, b);
   if (g.cover.on) cover(s.x, s.y, s.r + min_radius);
   g.listed = i + 1;
 }
@@ -615,7 +616,7 @@ sphere_index_stats sphere_index_statistics() {
   return {g.cell,
           g.cells.size(),
           g.entries,
-          g.cells.capacity() * sizeof(cell_list) + std::size_t{g.pool_used} * sizeof(circle_type) +
+          g.cells.capacity() * sizeof(cell_list) + std::size_t{g.pool_used} * sizeof(slot_number) +
               coverage_bytes,
           g.rebuilds,
           g.indexed,

@@ -2,8 +2,8 @@
 // one of them for every candidate centre.
 //
 // The region is cut into cubic cells of side s, a power of two (about an eighth of the
-// largest radius in a flat region, a quarter in a deep one). Each sphere is listed (a
-// copy of its record) in every cell that it reaches, as far as those cells lie in the
+// largest radius in a flat region, a quarter in a deep one). Each sphere is listed (its
+// slot in the table) in every cell that it reaches, as far as those cells lie in the
 // domain where centres can fall: the region's box, and for the spherical bounds the
 // box around the spherical region. A cell lists its spheres with the largest first. A
 // query measures the candidate's own cell and then rings of cells around it, nearest
@@ -28,10 +28,10 @@
 // Memory is bounded whatever the settings: at most 2^15 cells of 8 bytes (a deep
 // region folds its layers of cells onto fewer, layer number modulo a power of two; a
 // folded cell lists spheres from several depths, which costs measurements and never a
-// wrong answer), at most 4 MiB of listings in one pool (a generation that would list
-// more doubles the cell size and lists its spheres again), and a coverage map of at
-// most 2 MiB (153 KiB for the screen). A region deeper than 2^50 cells is not
-// indexed, and the radius rule scans.
+// wrong answer), at most 1 MiB of listings (two bytes each) in one pool (a generation
+// that would list more doubles the cell size and lists its spheres again), and a
+// coverage map of at most 2 MiB (153 KiB for the screen). A region deeper than 2^50
+// cells is not indexed, and the radius rule scans.
 #pragma once
 
 #include <cstddef>

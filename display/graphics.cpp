@@ -199,9 +199,30 @@ void circle(int x, int y, int radius) {
   const bool on_screen = radius < screen_height && x >= radius && y >= radius &&
                          x < screen_width - radius && y < screen_height - radius;
   if (on_screen) {
-    // Every point is on the screen: no clipping test for each of them.
-    std::uint8_t* pixels = s->scr.pixels.data();
-    outline([pixels](int px, int py) { pixels[py * screen_width + px] = drawing_colour; });
+    // Every point is on the screen: no clipping test for each of them, and the points
+    // are found from the centre's pixel by offsets kept from step to step.
+    std::uint8_t* const centre = s->scr.pixels.data() + y * screen_width + x;
+    constexpr auto colour = static_cast<std::uint8_t>(drawing_colour);
+    int dx = radius;
+    int dy = 0;
+    int err = 1 - radius;
+    int row_dx = dx * screen_width;  // offset of the rows dx and dy below the centre
+    int row_dy = 0;
+    while (dx >= dy) {
+      centre[row_dy + dx] = centre[row_dy - dx] = colour;
+      centre[-row_dy + dx] = centre[-row_dy - dx] = colour;
+      centre[row_dx + dy] = centre[row_dx - dy] = colour;
+      centre[-row_dx + dy] = centre[-row_dx - dy] = colour;
+      ++dy;
+      row_dy += screen_width;
+      if (err < 0) {
+        err += 2 * dy + 1;
+      } else {
+        --dx;
+        row_dx -= screen_width;
+        err += 2 * (dy - dx) + 1;
+      }
+    }
   } else {
     outline([s](int px, int py) { plot(*s, px, py, drawing_colour); });
   }

@@ -347,13 +347,7 @@ void list_sphere(int i, const box& b) {
     slot_number* at = &g.pool[list.first];
     // Largest first: a candidate most likely falls inside a large sphere, and the query
     // ends as soon as it meets one.
-    const auto slot = static_cast<slot_number>(i);
-    if (list.count > 0 && s.r > c[at[0]].r) {
-      at[list.count] = at[0];
-      at[0] = slot;
-    } else {
-      at[list.count] = slot;
-    }
+    at[list.count] = static_cast<slot_number>(i);
     ++list.count;
   });
   g.rmax = std::max(g.rmax, s.r);
@@ -368,6 +362,12 @@ inline bool measure_one(const circle_type& s, double x, double y, double z, doub
   const double ydist = y - s.y;
   const double zdist = z - s.z;
   const double distancesq = xdist * xdist + ydist * ydist + zdist * zdist;
+  // A centre farther than best + r cannot measure below best: skip the square root. The
+  // factor leaves a margin far above the rounding of both sides, so a sphere is skipped
+  // only when `distance` would certainly give best or more. Most spheres of a list are
+  // that far. (best is min_radius or more here, so a centre inside the sphere is not.)
+  const double reach = best + s.r;
+  if (distancesq > reach * reach * (1 + 1e-9)) return false;
   // Most candidates of a full packing fall inside a sphere or just beside it. Clearly
   // nearer than min_radius, they fail without the square root: the factor leaves a
   // margin far above the rounding of `distance`, and a rejected candidate's value
@@ -377,11 +377,6 @@ inline bool measure_one(const circle_type& s, double x, double y, double z, doub
     best = fail_by - 1;
     return true;
   }
-  // A centre farther than best + r cannot measure below best: skip the square root. The
-  // factor leaves a margin far above the rounding of both sides, so a sphere is skipped
-  // only when `distance` would certainly give best or more.
-  const double reach = best + s.r;
-  if (distancesq > reach * reach * (1 + 1e-9)) return false;
   const double d = distance(x, y, z, s);
   if (d < best) {
     best = d;

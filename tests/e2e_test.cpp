@@ -385,7 +385,7 @@ TEST(Program, WithoutATerminalGraphicsStartFails) {
   const run_result r =
       run({binary, "scene.inc"}, {"DISPLAY=", "WAYLAND_DISPLAY="}, "/dev/null", dir.string());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.");
+  EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.\n");
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(fs::exists(dir / "scene.inc"));
   EXPECT_EQ(fs::file_size(dir / "scene.inc"), 0u);

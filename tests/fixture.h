@@ -8,6 +8,7 @@
 
 #include "control/settings.h"
 #include "display/graphics.h"
+#include "packing/placement.h"
 #include "packing/sphere_index.h"
 #include "packing/table.h"
 
@@ -27,12 +28,19 @@ class program_state : public ::testing::Test {
     closegraph();
     c = nullptr;
   }
+  // Writes the bounding record for the current settings and empties the sphere
+  // index, as a generation starts: a generation of no spheres. N is then 0.
+  void start_generation() {
+    const std::int16_t wanted = num_circles;
+    num_circles = 0;
+    place_circles();
+    num_circles = wanted;
+  }
   // Puts spheres into slots 0 to n - 1, lists them in the sphere index as a
   // generation would (bounding record first, for the current settings) and sets N to
   // their count.
   void place(const std::vector<circle_type>& spheres) {
-    c[MAX_CIRCLES] = {xmax / 2, ymax / 2, zmax / 2, min(xmax, ymax) * 0.5};
-    reset_sphere_index();
+    start_generation();
     for (std::size_t i = 0; i < spheres.size(); ++i) {
       c[i] = spheres[i];
       add_to_sphere_index(static_cast<int>(i));

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "control/settings.h"
+#include "display/backend.h"
 #include "display/graphics.h"
+#include "display/scripted_backend.h"
 #include "packing/placement.h"
 #include "packing/sphere_index.h"
 #include "packing/table.h"
@@ -27,6 +30,15 @@ class program_state : public ::testing::Test {
   void TearDown() override {
     closegraph();
     c = nullptr;
+  }
+  // Opens the graphics screen on a scripted backend that holds `script`'s input, so
+  // the console's text lands on its screen rather than on the test's output.
+  void open_screen(std::shared_ptr<display::script> script = std::make_shared<display::script>()) {
+    display::use_backend(std::make_unique<display::scripted_backend>(std::move(script)));
+    int driver = 0, mode = 0;
+    registerbgidriver(&EGAVGA_driver);
+    initgraph(&driver, &mode, "");
+    ASSERT_EQ(graphresult(), 0);
   }
   // Writes the bounding record for the current settings and empties the sphere
   // index, as a generation starts: a generation of no spheres. N is then 0.

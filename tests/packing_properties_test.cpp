@@ -89,11 +89,7 @@ class Generation : public testing::program_state {
  protected:
   void SetUp() override {
     program_state::SetUp();
-    display::use_backend(std::make_unique<display::scripted_backend>(script_));
-    int driver = 0, mode = 0;
-    registerbgidriver(&EGAVGA_driver);
-    initgraph(&driver, &mode, "");
-    ASSERT_EQ(graphresult(), 0);
+    open_screen(script_);
   }
 
   // One generation on the case's seed, on a cleared screen as the main loop runs it.

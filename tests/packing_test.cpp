@@ -94,7 +94,13 @@ TEST(MinMax, EqualArgumentsGiveTheSecond) {
   EXPECT_EQ(max(1, 2), 2);
 }
 
-class RadiusRule : public program_state {};
+class RadiusRule : public program_state {
+ protected:
+  void SetUp() override {
+    program_state::SetUp();
+    open_screen();
+  }
+};
 
 TEST_F(RadiusRule, FirstSphereByTypeOfBounds) {
   struct {
@@ -146,7 +152,13 @@ TEST_F(RadiusRule, EqualToTheRunningRadiusCountsAsTouching) {
   EXPECT_EQ(new_radius(130, 100, 0), 20);
 }
 
-class Placement : public program_state {};
+class Placement : public program_state {
+ protected:
+  void SetUp() override {
+    program_state::SetUp();
+    open_screen();
+  }
+};
 
 TEST_F(Placement, TheFirstSphereTakesTheFirstCandidate) {
   // Centres constrained to the region: the first candidate is the first sphere, with

@@ -146,15 +146,15 @@ const display::text_repeat* repeat_of(const session& s, const char* format) {
   return same ? &r : nullptr;
 }
 
-// Writes a remembered text again: the same calls reach the backend as when it is
-// written out cell by cell.
+// Writes a remembered text again: the cells are as the text leaves them already, so
+// only the cursor moves.
 int write_repeat(session& s, const display::text_repeat& r) {
   screen& scr = s.scr;
   if (r.col != r.end_col) {
     scr.cursor_col = r.end_col;
     record_text(s, r.text, r.length);
   }
-  s.out->present(scr, false);
+  // Nothing changed that a backend could show.
   return static_cast<int>(r.length);
 }
 

@@ -34,6 +34,8 @@ class frame_pacer {
     if (++calls_ % every_ != 0) return false;
     return clock_() >= next_;
   }
+  // Whether a frame is due, without counting a call (for a poll between drawing calls).
+  bool overdue() const { return started_ && clock_() >= next_; }
   // A frame was shown, from `start` to `end` (as the clock gives them).
   void shown(std::int64_t start, std::int64_t end) {
     next_ = end + std::max(interval_, (end - start) * share_);

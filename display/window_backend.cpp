@@ -271,8 +271,14 @@ struct window_backend::impl {
     }
   }
 
+  // Whether the screen holds changes the texture does not show yet.
+  bool changes() const {
+    return scr != nullptr && (!scr->dirty_pixels.empty() || scr->dirty_cells);
+  }
+
   void refresh() {
     const std::int64_t start = pacer.now();
+    if (scr != nullptr) take_changes(*scr);
     upload();
     render();
     SDL_RenderPresent(renderer);
@@ -399,6 +405,7 @@ bool window_backend::impl::open_audio() {
 }
 
 void window_backend::impl::flash() {
+  if (scr != nullptr) take_changes(*scr);
   upload();
   render();
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
@@ -438,14 +445,10 @@ int window_backend::text_rows() const {
 
 void window_backend::present(screen& s, bool urgent) {
   impl& p = *impl_;
-  if (!urgent) {
-    // The usual case, once for every candidate: nothing new to show.
-    if (s.dirty_pixels.empty() && !s.dirty_cells && p.pending.empty() && !p.needs_render) return;
-    p.take_changes(s);
-    if (!p.pacer.due()) return;
-  } else {
-    p.take_changes(s);
-  }
+  p.scr = &s;
+  // The changes stay in the screen until a frame takes them; while none is due a
+  // drawing call costs a count.
+  if (!urgent && ((s.dirty_pixels.empty() && !s.dirty_cells) || !p.pacer.due())) return;
   p.refresh();
   // Keep the window answering the desktop while a long drawing goes on; keys that
   // come in wait in the queue for the next read.
@@ -470,7 +473,7 @@ int window_backend::read_key(bool wait) {
     const steady::time_point now = steady::now();
     if (now - p.last_pump < pump_interval) return key_none;
     p.pump();
-    if (p.needs_render || (!p.pending.empty() && p.pacer.due())) p.refresh();
+    if (p.needs_render || (p.changes() && p.pacer.overdue())) p.refresh();
     if (const int code = take(); code != key_none) return code;
     return p.closing ? povvesk::key_end : key_none;
   }
@@ -482,7 +485,7 @@ int window_backend::read_key(bool wait) {
       p.handle(e);
       p.pump();
     }
-    if (p.needs_render || !p.pending.empty() || p.cursor_on() != p.cursor_shown) p.refresh();
+    if (p.needs_render || p.changes() || p.cursor_on() != p.cursor_shown) p.refresh();
   }
 }
 
@@ -500,7 +503,7 @@ bool window_backend::read_line(std::string& line, line_echo& echo) {
         p.handle(e);
         p.pump();
       }
-      if (p.needs_render || !p.pending.empty() || p.cursor_on() != p.cursor_shown) p.refresh();
+      if (p.needs_render || p.changes() || p.cursor_on() != p.cursor_shown) p.refresh();
     }
     const key_event e = p.keys.front();
     p.keys.pop_front();
@@ -540,6 +543,7 @@ window_backend::image window_backend::shown() {
   impl& p = *impl_;
   image out;
   if (!p.renderer) return out;
+  if (p.scr != nullptr) p.take_changes(*p.scr);
   p.upload();
   p.render();
   SDL_GetRendererOutputSize(p.renderer, &out.width, &out.height);

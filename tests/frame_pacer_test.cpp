@@ -47,8 +47,11 @@ TEST(FramePacer, ShowsAFrameAnIntervalAfterTheFirstChange) {
 TEST(FramePacer, ReadsTheClockAtEveryNthCallOnly) {
   fake_now = 0;
   frame_pacer pacer(10, 1, 4, fake_clock);
-  EXPECT_FALSE(pacer.due());  // the first change: a frame at 10
+  EXPECT_FALSE(pacer.overdue());  // nothing to show yet
+  EXPECT_FALSE(pacer.due());      // the first change: a frame at 10
+  EXPECT_FALSE(pacer.overdue());
   fake_now = 50;
+  EXPECT_TRUE(pacer.overdue());  // a poll may show it
   // Long past the time, but the clock is looked at only at the fourth call after.
   EXPECT_FALSE(pacer.due());
   EXPECT_FALSE(pacer.due());

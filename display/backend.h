@@ -24,10 +24,12 @@ class line_echo {
   virtual void erase() = 0;
 };
 
+// A backend only shows what the core holds (screen.h: the picture, the text cells over
+// it, the cursor) and turns its keyboard into key codes; it never changes the screen.
 class backend {
  public:
   virtual ~backend() = default;
-  // The text window in cells; fixed for the backend's life.
+  // The text window in cells at the start.
   virtual int text_cols() const = 0;
   virtual int text_rows() const = 0;
   // Shows the screen. When `urgent` is false the backend may skip the refresh to keep
@@ -37,32 +39,19 @@ class backend {
   // call); key_none when wait is false and no key is waiting; key_end when no key can
   // ever come.
   virtual int read_key(bool wait) = 0;
-  // Reads one line, echoing it through `echo` as it is typed. The line comes without
-  // its line end. False when input ended before the line did.
+  // Reads one line, echoing it through `echo` as it is typed (line_editor.h says how
+  // it is edited). The line comes without its line end. False when input ended
+  // before the line did.
   virtual bool read_line(std::string& line, line_echo& echo) = 0;
   // Sounds the bell.
   virtual void bell() = 0;
-  // A text cell was written; a backend that draws text into pixels does it here.
-  virtual void cell_written(screen& s, int col, int row) { (void)s, (void)col, (void)row; }
-  // Cells col0 .. col1 - 1 of one row were written, as by cell_written on each in turn
-  // (which is what this does unless a backend has something quicker).
-  virtual void cells_written(screen& s, int col0, int col1, int row) {
-    for (int col = col0; col < col1; ++col) cell_written(s, col, row);
-  }
-  // The console wrote cells col0 .. col1 - 1 of one row again with what they hold, no
-  // cell of the row having changed since, and the cursor moves on to `cursor_after` on
-  // the same row (the radius rule's blanking of row 3, candidate after candidate):
-  // cells_written of the run with the cursor after it, the cursor's move, then
-  // present(s, false), which is what this does. A backend whose own calls are known
-  // here makes them directly.
-  virtual void run_written_again(screen& s, int col0, int col1, int row, int cursor_after) {
-    cells_written(s, col0, col1, row);
-    s.cursor_col = cursor_after;
-    present(s, false);
-  }
   // Gives the terminal or window back as it was.
   virtual void close() = 0;
 };
+
+// Called by a backend whose text window has changed size: the open screen is laid out
+// again at the new size, as a fresh start at that size would have drawn it.
+void text_window_resized(int cols, int rows);
 
 // Makes the next initgraph use this backend instead of detecting one (tests, benchmarks).
 void use_backend(std::unique_ptr<backend> b);

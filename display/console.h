@@ -18,14 +18,15 @@ struct rewrite_check {
   std::size_t length = 0;           // 0 when there is none
   std::uint64_t text[2] = {};       // its characters, zeros after them
   int col = 0, row = 0;             // where it starts
+  int end_col = 0;                  // the cursor's column after it
   const int* cursor_col = nullptr;  // the screen's cursor
   const int* cursor_row = nullptr;
   const std::uint64_t* row_changes = nullptr;  // the count of changes to the row's cells
   std::uint64_t changes = 0;                   // that count after the text was written
 };
 extern rewrite_check last_text;
-// Writes last_text again, the check having passed: the backend hears what it hears of
-// any write of it.
+// Writes last_text again, the check having passed: the cursor moves to where the text
+// leaves it, and no cell changes.
 int write_again();
 }  // namespace display
 
@@ -45,7 +46,8 @@ int con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int con_write(const char* text, std::size_t length);
 // Unformatted output at the cursor, as con_printf("%s", text). Inline, so that the
 // length of a literal is known where it is written: the same short text written again
-// and again at the same place, with no cell changed since, costs a few loads.
+// and again at the same place, with no cell changed since, costs a few loads (and
+// nothing more when it leaves the cursor where it found it).
 inline int con_puts(const char* text) {
   const std::size_t length = std::strlen(text);
   const display::rewrite_check& last = display::last_text;
@@ -54,7 +56,7 @@ inline int con_puts(const char* text) {
     std::memcpy(words, text, length);  // at most 16: no longer than the last text
     if (words[0] == last.text[0] && words[1] == last.text[1] && *last.cursor_col == last.col &&
         *last.cursor_row == last.row && *last.row_changes == last.changes) {
-      return display::write_again();
+      return last.end_col == last.col ? static_cast<int>(length) : display::write_again();
     }
   }
   return con_write(text, length);

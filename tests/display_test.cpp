@@ -156,51 +156,49 @@ TEST_F(Display, RewrittenTextShowsAfterEveryChangeToTheCells) {
   }
 }
 
-// A backend that records what it is told of the cells and the refreshes.
+// A backend that records the refreshes it is asked for.
 class recording_backend final : public display::backend {
  public:
   explicit recording_backend(std::vector<std::string>& log) : log_(log) {}
   int text_cols() const override { return 80; }
   int text_rows() const override { return 25; }
   void present(display::screen& s, bool urgent) override {
-    log_.push_back("present " + std::to_string(urgent) + " cursor " + std::to_string(s.cursor_col));
+    log_.push_back("present " + std::to_string(urgent) + " \"" + s.row_text(2).substr(0, 4) +
+                   "\" cursor " + std::to_string(s.cursor_col));
   }
   int read_key(bool) override { return key_end; }
   bool read_line(std::string&, display::line_echo&) override { return false; }
   void bell() override {}
-  void cells_written(display::screen& s, int col0, int col1, int row) override {
-    log_.push_back("cells " + std::to_string(col0) + ".." + std::to_string(col1) + " row " +
-                   std::to_string(row) + " cursor " + std::to_string(s.cursor_col) + " \"" +
-                   s.row_text(row).substr(0, 4) + "\"");
-  }
   void close() override {}
 
  private:
   std::vector<std::string>& log_;
 };
 
-// Text written again at the same place, however it is written, tells the backend what
-// the first write told it: the run of cells with the cursor after it, then a refresh it
-// may skip with the cursor where the text leaves it.
-TEST_F(Display, RewrittenTextTellsTheBackendWhatTheFirstWriteDid) {
+// The first write of a text asks for a refresh that may be skipped; the same text
+// written again at the same place, however it is written, changes nothing and asks for
+// nothing, also after drawing, which changes no cell.
+TEST_F(Display, RewrittenTextAsksTheBackendForNothing) {
   std::vector<std::string> log;
   closegraph();
   display::use_backend(std::make_unique<recording_backend>(log));
   int driver = 0, mode = 0;
   initgraph(&driver, &mode, "");
   ASSERT_EQ(graphresult(), 0);
-  const std::vector<std::string> one_write = {"cells 0..3 row 2 cursor 3 \"ab  \"",
-                                              "present 0 cursor 0"};
+  gotoxy(1, 3);
+  con_puts("ab \r");
+  EXPECT_EQ(log, std::vector<std::string>{"present 0 \"ab  \" cursor 0"});
   for (int i = 0; i < 4; ++i) {
+    circle(8, 40, 5);
     log.clear();
     gotoxy(1, 3);
     if (i % 2 == 0) {
-      con_puts("ab \r");
+      EXPECT_EQ(con_puts("ab \r"), 4);
     } else {
-      con_printf("ab \r");
+      EXPECT_EQ(con_printf("ab \r"), 4);
     }
-    EXPECT_EQ(log, one_write) << "write " << i;
-    circle(8, 40, 5);  // drawing changes no cell, and the next write is still a repeat
+    EXPECT_TRUE(log.empty()) << "write " << i << ": " << log.front();
+    EXPECT_EQ(scr().cursor_col, 0);
   }
 }
 
@@ -223,6 +221,41 @@ TEST_F(Display, TextWrapsAndScrollsAtTheBottom) {
   con_puts("abc");
   EXPECT_EQ(row(24).substr(78, 2), "ab");
   EXPECT_EQ(row(25).substr(0, 2), "c ");
+}
+
+// A text window of another size is laid out as a fresh start at that size would have
+// written it since the screen was last cleared: long lines wrap at the new width, a
+// cursor placement outside the new window is ignored, an answer's echo goes on.
+TEST_F(Display, AResizedTextWindowIsWrittenAgainAtItsNewSize) {
+  keys_->resize(40, 10).answer("42").resize(80, 25).key('k');
+  con_puts("before the clearing");
+  cleardevice();
+  con_printf("\nfirst line\n");
+  con_printf("%s\n", std::string(50, 'x').c_str());
+  gotoxy(1, 20);
+  con_puts("far");
+  char buf[8];
+  ASSERT_TRUE(con_gets(buf, sizeof buf));  // resized to 40 x 10 as it starts
+  EXPECT_STREQ(buf, "42");
+  ASSERT_EQ(scr().cols, 40);
+  ASSERT_EQ(scr().rows, 10);
+  const std::vector<std::string> small = {
+      std::string(40, ' '),           "first line" + std::string(30, ' '),
+      std::string(40, 'x'),           std::string(10, 'x') + std::string(30, ' '),
+      "far42" + std::string(35, ' '),  // row 20 is not in a window of 10 rows
+  };
+  for (std::size_t r = 0; r < small.size(); ++r) EXPECT_EQ(row(static_cast<int>(r) + 1), small[r]);
+  for (int r = 6; r <= 10; ++r) EXPECT_EQ(row(r), std::string(40, ' ')) << r;
+  EXPECT_EQ(scr().cursor_col, 0);
+  EXPECT_EQ(scr().cursor_row, 5);
+
+  getch();  // resized back to 80 x 25 as it waits
+  ASSERT_EQ(scr().cols, 80);
+  EXPECT_EQ(row(3), std::string(50, 'x') + std::string(30, ' '));
+  EXPECT_EQ(row(4), std::string(80, ' '));
+  EXPECT_EQ(row(20), "far42" + std::string(75, ' '));
+  EXPECT_EQ(scr().cursor_col, 0);
+  EXPECT_EQ(scr().cursor_row, 20);
 }
 
 TEST_F(Display, ClearingKeepsTheCursor) {

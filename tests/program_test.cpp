@@ -284,30 +284,103 @@ TEST_F(Program, EndOfInputEndsWithStatusOne) {
 }
 
 TEST_F(Program, CommandLineAndFileErrors) {
-  std::string name = "povvesk", extra = "x";
-  std::vector<char*> none = {name.data(), nullptr};
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(program_main(1, none.data()), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\nPOV Vesk\n  Usage: POVVESK <outfile>\n");
-  std::string out = out_.string();
-  std::vector<char*> two = {name.data(), out.data(), extra.data(), nullptr};
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(program_main(3, two.data()), 1);
-  ::testing::internal::GetCapturedStdout();
-  EXPECT_FALSE(fs::exists(out_));
+  const std::string usage = "\nPOV Vesk\n  Usage: POVVESK <outfile>\n";
+  const std::string out = out_.string();
+  // Wrong command lines: the usage text, status 1, and no file made or changed.
+  const std::vector<std::vector<std::string>> wrong = {{},      {out, "x"},      {"-x"},
+                                                       {"-"},   {"--"},          {"--helpme"},
+                                                       {"-hv"}, {"--help", out}, {"--output=a"}};
+  for (const std::vector<std::string>& args : wrong) {
+    std::vector<std::string> words = {"povvesk"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(program_main(static_cast<int>(words.size()), argv.data()), 1) << words.back();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), usage) << words.back();
+  }
+  EXPECT_TRUE(fs::is_empty(dir_));
 
   const std::string missing = (dir_ / "no" / "such.inc").string();
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(run(missing), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "## Error!  Can't open " + missing + " ... aborting\n");
+  EXPECT_FALSE(keys_->closed) << "graphics never started";
 }
 
-TEST_F(Program, ExistingFileIsEmptiedAtStart) {
-  std::ofstream(out_) << "old content";
-  keys_->answer("0");
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(read_file(out_), "");
+TEST_F(Program, HelpAndVersionAnswerAndEnd) {
+  for (const char* option : {"--help", "-h"}) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run(option), 0);
+    const std::string text = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(text.starts_with("\nPOV Vesk\n  Usage: POVVESK <outfile>\n\n")) << text;
+    EXPECT_NE(text.find("include file for the POV-Ray ray tracer"), std::string::npos) << text;
+    EXPECT_NE(text.find("man povvesk\n"), std::string::npos) << text;
+  }
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run("--version"), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "povvesk 2.0\n");
+  EXPECT_FALSE(keys_->closed) << "graphics never started";
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// Every end but the write key leaves an existing file as it was, byte for byte.
+TEST_F(Program, ExistingFileKeepsItsContentUntilWrite) {
+  const std::string old = "old content\n\x01\xff no line end";
+  struct end_case {
+    const char* name;
+    std::vector<std::string> answers;
+    std::vector<int> keys;  // at the waits for a key
+    bool key_waiting;       // a key already waiting when the placement polls
+    int status;
+  } cases[] = {
+      {"quit", {"", "", "", "", "5", "", "", ""}, {'q'}, false, 0},
+      {"redo then quit",
+       {"", "", "", "", "5", "", "", "", "", "", "", "", "", "", "", ""},
+       {'r', 'Q'},
+       false,
+       0},
+      {"zero at the first prompt", {"0"}, {}, false, 0},
+      {"key during placement", {"", "", "", "", "5000", "", "", ""}, {}, true, 1},
+      {"end of input at a prompt", {"", "", ""}, {}, false, 1},
+      {"end of input at the key", {"", "", "", "", "5", "", "", ""}, {}, false, 1},
+  };
+  for (const end_case& e : cases) {
+    reset_settings();
+    keys_ = std::make_shared<script>();
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < e.answers.size(); ++i) {
+      keys_->answer(e.answers[i]);
+      if (i % 8 == 7 && next < e.keys.size()) keys_->key(e.keys[next++]);
+    }
+    if (e.key_waiting) keys_->key_waiting('x');
+    std::ofstream(out_, std::ios::binary) << old;
+    EXPECT_EQ(run(), e.status) << e.name;
+    EXPECT_TRUE(keys_->closed) << e.name;
+    EXPECT_EQ(read_file(out_), old) << e.name;
+  }
+}
+
+// The write key empties the file and writes it in place: a longer old content leaves
+// nothing behind, a link stays a link, and the file keeps its mode.
+TEST_F(Program, WriteReplacesTheContentInPlace) {
+  const fs::path target = dir_ / "target.inc";
+  std::ofstream(target, std::ios::binary) << std::string(1 << 20, '\x01');
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(target, out_);
+  answers({"", "", "", "", "3", "", "", ""}).key('w');
+  ASSERT_EQ(run(), 0);
+  EXPECT_TRUE(fs::is_symlink(out_));
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  const std::string text = read_file(target);
+  EXPECT_EQ(text.find('\x01'), std::string::npos) << "old content left behind";
+  EXPECT_EQ(spheres_in(text).size(), 3u);
+  EXPECT_TRUE(text.starts_with("//  File generated with POV-Vesk Utility (version 2.0a) \n"))
+      << text.substr(0, 80);
+  EXPECT_TRUE(text.ends_with("// Max Radius         =       75 \n"))
+      << text.substr(text.size() - 80);
 }
 
 TEST_F(Program, FailedWriteIsReportedAfterGraphicsCloses) {
@@ -321,7 +394,8 @@ TEST_F(Program, FailedWriteIsReportedAfterGraphicsCloses) {
 
 TEST_F(Program, SameSecondSameSettingsSamePacking) {
   std::string first, second;
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  std::time_t second_of_both = -1;
+  for (int attempt = 0; attempt < 20 && second_of_both < 0; ++attempt) {
     const std::time_t before = std::time(nullptr);
     for (std::string* text : {&first, &second}) {
       reset_settings();
@@ -330,11 +404,95 @@ TEST_F(Program, SameSecondSameSettingsSamePacking) {
       ASSERT_EQ(run(), 0);
       *text = read_file(out_);
     }
-    if (std::time(nullptr) == before) break;  // both generations had the same seed
+    if (std::time(nullptr) == before) second_of_both = before;  // both had the same seed
   }
+  ASSERT_GE(second_of_both, 0) << "no two runs within one second";
   EXPECT_EQ(spheres_in(first).size(), 50u);
   // Same seed: same spheres; the colours differ only if the draws did.
   EXPECT_EQ(first, second);
+
+  // The seed is the low 16 bits of the second. The first sphere, of the largest
+  // radius, is the first candidate: the first two draws, over 32767, of the width and
+  // the height. The generator's rule, worked out here: s = s * 22695477 + 1 (mod
+  // 2^32), each draw (s >> 16) & 32767.
+  std::uint32_t s = static_cast<std::uint16_t>(second_of_both);
+  const auto draw = [&s] {
+    s = s * 22695477u + 1u;
+    return static_cast<double>((s >> 16) & 32767u);
+  };
+  const double x = draw() / 32767 * 639;
+  const double y = draw() / 32767 * 479;
+  char line[200];
+  std::snprintf(line, sizeof line, "scale <75, 75, 75> translate <%g, %g, 0>", x, y);
+  EXPECT_NE(first.find(line), std::string::npos) << line;
+}
+
+// The text of the prompt being answered: the cursor's row.
+std::string prompt_row(const screen& s) {
+  return row(s, s.cursor_row + 1);
+}
+
+// The number of spheres the next dialogue offers after the pass whose key wait
+// showed `s`: those asked for, or fewer when the placement gave up.
+std::string spheres_after(const screen& s, const std::string& asked) {
+  const std::string give_up = "ERROR! couldn't place circle #";
+  for (int r = 1; r <= s.rows; ++r) {
+    const std::string text = row(s, r);
+    if (text.starts_with(give_up)) {
+      return text.substr(give_up.size(), text.find(' ', give_up.size()) - give_up.size());
+    }
+  }
+  return asked;
+}
+
+TEST_F(Program, RedoOffersEveryAnswerInItsOwnBrackets) {
+  // Three passes: the second and the third dialogue offer the answers of the pass
+  // before. Every answer differs from the other settings' answers of its pass and from
+  // its own answer of the other pass.
+  answers({"2", "3", "123.45", "12", "37", "0.1234", "12.34", "1"}).key('r');
+  answers({"1", "2", "75.5", "3", "21", "2.5", "40", "3"}).key('r');
+  answers({"", "", "", "", "", "", "", ""}).key('q');
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(keys_->line_waits.size(), 24u);
+  ASSERT_EQ(keys_->key_waits.size(), 3u);
+  const std::string first_count = spheres_after(keys_->key_waits[0], "37");
+  const std::string second_count = spheres_after(keys_->key_waits[1], "21");
+  const std::vector<std::string> second = {
+      "Choice [2] :",
+      "Choice [3] :",
+      "Enter zmax (depth of region ) [123.45] :",
+      "Enter Number Textures [12] :",
+      "Enter Max Spheres (1-5000) [" + first_count + "] :",
+      "Enter Min Radius (0.01-10) [0.1234 ] :",
+      "Enter Max Radius (1-100) [12.340000] :",
+      "Choice [1] :",
+  };
+  const std::vector<std::string> third = {
+      "Choice [1] :",
+      "Choice [2] :",
+      "Enter zmax (depth of region ) [75.5] :",
+      "Enter Number Textures [3] :",
+      "Enter Max Spheres (1-5000) [" + second_count + "] :",
+      "Enter Min Radius (0.01-10) [2.5000 ] :",
+      "Enter Max Radius (1-100) [40.000000] :",
+      "Choice [3] :",
+  };
+  for (std::size_t p = 0; p < 8; ++p) {
+    EXPECT_EQ(prompt_row(keys_->line_waits[8 + p]), second[p]) << "second pass, prompt " << p;
+    EXPECT_EQ(prompt_row(keys_->line_waits[16 + p]), third[p]) << "third pass, prompt " << p;
+  }
+  // The menus above the choice prompts are the menus of their own settings.
+  EXPECT_EQ(row(keys_->line_waits[9], 15), "3=objects constrained to spherical region");
+  EXPECT_EQ(row(keys_->line_waits[15], 18), "3=Gaussian Distribution, 10 Samples");
+  // Empty answers kept the second pass's settings.
+  EXPECT_EQ(raytracer_kind, 1);
+  EXPECT_EQ(constrain, 2);
+  EXPECT_EQ(zmax, 75.5);
+  EXPECT_EQ(num_textures, 3);
+  EXPECT_EQ(min_radius, 2.5);
+  EXPECT_EQ(max_radius, 40);
+  EXPECT_EQ(distMethod, 3);
+  EXPECT_EQ(read_file(out_), "");
 }
 
 }  // namespace

@@ -1,7 +1,18 @@
 # Shared by run.sh, test.sh and bench.sh: installs the Debian packages that are
-# missing, then configures and builds povvesk into build/.
+# missing, then configures and builds povvesk.
+#   stage TEXT                  says what the script is doing now
 #   setup_packages PACKAGE...   install what is missing (apt-get; sudo when not root)
-#   setup_build [CMAKE ARGS]    configure and build into build/
+#   clang_runtime_package       the sanitizer runtime package of the installed clang
+#   setup_build [CMAKE ARGS]    configure and build everything into build/ (the tests'
+#                               build: warnings are errors), logged in build.log
+#   build_program               only the program, into build-run/, showing the build's
+#                               progress; configured once, then only what changed
+
+povvesk_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+stage() {
+  echo "==> $*" >&2
+}
 
 setup_packages() {
   local missing=() p
@@ -9,7 +20,7 @@ setup_packages() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing Debian packages: ${missing[*]}" >&2
+  stage "Installing Debian packages: ${missing[*]}"
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null 2>&1; then
@@ -21,17 +32,45 @@ setup_packages() {
     fi
   fi
   if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq ||
-    ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+    ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"; then
     echo "Could not install: ${missing[*]}" >&2
     echo "Install them as root: apt-get install ${missing[*]}" >&2
     return 1
   fi
 }
 
+# From clang 14 on, Debian ships the sanitizer and libFuzzer runtimes of clang N in
+# libclang-rt-N-dev; before, clang's own dependencies brought them (nothing to add).
+clang_runtime_package() {
+  local major
+  major=$(clang --version 2>/dev/null | sed -nE '1s/.*clang version ([0-9]+)\..*/\1/p')
+  if [ -z "$major" ]; then
+    echo "clang is not installed, or its version can't be read" >&2
+    return 1
+  fi
+  [ "$major" -ge 14 ] && echo "libclang-rt-${major}-dev"
+  return 0
+}
+
 # What building the program needs.
 build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev unifont)
 
 setup_build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >build.log 2>&1 || { cat build.log >&2; return 1; }
-  cmake --build build -j "$(nproc)" >>build.log 2>&1 || { tail -n 60 build.log >&2; return 1; }
+  local log="$povvesk_root/build.log"
+  stage "Configuring and building into build/ (log: build.log)"
+  cmake -S "$povvesk_root" -B "$povvesk_root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPOVVESK_WERROR=ON "$@" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
+  cmake --build "$povvesk_root/build" -j "$(nproc)" >>"$log" 2>&1 || { tail -n 60 "$log" >&2; return 1; }
+}
+
+build_program() {
+  local dir="$povvesk_root/build-run"
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    stage "Configuring the program's build in build-run/"
+    cmake -S "$povvesk_root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOVVESK_TESTS=OFF \
+      -DPOVVESK_BENCH=OFF >&2
+  fi
+  # The build tool checks what changed; with nothing changed this takes a moment.
+  stage "Building povvesk in build-run/"
+  cmake --build "$dir" --target povvesk -j "$(nproc)" >&2
 }

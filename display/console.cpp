@@ -100,7 +100,7 @@ void erase_back(screen& scr) {
 }
 
 // The console log (session.h): what was written since the screen was last cleared.
-void record_place(session& s) {
+__attribute__((noinline)) void record_place(session& s) {
   display::console_log& log = s.log;
   const display::console_log::op place{
       display::console_log::place, s.scr.cursor_col, s.scr.cursor_row, {}};
@@ -111,7 +111,7 @@ void record_place(session& s) {
   }
 }
 
-void record_text(session& s, const char* text, std::size_t length) {
+__attribute__((noinline)) void record_text(session& s, const char* text, std::size_t length) {
   display::console_log& log = s.log;
   if (log.ops.empty() || log.ops.back().what != display::console_log::text) {
     log.ops.push_back({display::console_log::text, 0, 0, {}});
@@ -412,7 +412,7 @@ void text_window_resized(int cols, int rows) {
 
 }  // namespace display
 
-void gotoxy(int x, int y) {
+void display::move_cursor(int x, int y) {
   session* s = open_session();
   if (!s || x < 1 || y < 1 || x > s->scr.cols || y > s->scr.rows) return;
   screen& scr = s->scr;

@@ -28,14 +28,22 @@ extern rewrite_check last_text;
 // Writes last_text again, the check having passed: the cursor moves to where the text
 // leaves it, and no cell changes.
 int write_again();
+// gotoxy beyond the check that the cursor is there already.
+void move_cursor(int x, int y);
 }  // namespace display
 
 // Returned by getch when no key can ever come (input closed, window closed, a signal).
 inline constexpr int key_end = -1;
 
 // Moves the cursor to column x, row y, counted from 1. A cell outside the text
-// window leaves the cursor where it is.
-void gotoxy(int x, int y);
+// window leaves the cursor where it is. Inline: the cursor is most often there already
+// (the radius rule's row 3, candidate after candidate), which last_text's pointers to it
+// tell while there is a last text.
+inline void gotoxy(int x, int y) {
+  const display::rewrite_check& last = display::last_text;
+  if (last.length != 0 && *last.cursor_col == x - 1 && *last.cursor_row == y - 1) return;
+  display::move_cursor(x, y);
+}
 // The video BIOS set-cursor service: page 0, row and column counted from 0.
 void bios_set_cursor(int page, int row, int column);
 

@@ -96,6 +96,7 @@ struct grid_state {
   std::vector<std::uint32_t> spare[room_classes];  // places given back, by room
   std::size_t entries = 0;
   coverage_map cover;
+  long covered_rejections = 0;  // candidates the coverage map rejected
 };
 
 grid_state g;
@@ -423,6 +424,7 @@ void reset_sphere_index() {
   g.table = c;
   g.listed = 0;
   g.rebuilds = 0;
+  g.covered_rejections = 0;
   g.indexed = false;
   g.cover.on = false;
   if (!enabled) return;
@@ -601,7 +603,10 @@ double indexed_radius(double x, double y, double z, double walls) {
   // Most candidates of a full flat packing fall where no sphere can go.
   if (g.cover.on) {
     std::int64_t col;
-    if ((coverage_word(x, y, col) >> (col & 63)) & 1) return min_radius - 1;
+    if ((coverage_word(x, y, col) >> (col & 63)) & 1) {
+      ++g.covered_rejections;
+      return min_radius - 1;
+    }
   }
   return search_cells(x, y, z, walls);
 }
@@ -616,7 +621,8 @@ sphere_index_stats sphere_index_statistics() {
           g.rebuilds,
           g.indexed,
           g.cover.on ? g.cover.cell : 0.0,
-          coverage_bytes};
+          coverage_bytes,
+          g.covered_rejections};
 }
 
 void set_sphere_index_cell_size(double s) {

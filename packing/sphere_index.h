@@ -66,6 +66,7 @@ struct sphere_index_stats {
   bool indexed;                // false when the region is too deep to index
   double coverage_cell;        // the coverage map's cell size; 0 without a map
   std::size_t coverage_bytes;  // the coverage map's memory
+  long covered_rejections;     // candidates it rejected since the reset
 };
 sphere_index_stats sphere_index_statistics();
 

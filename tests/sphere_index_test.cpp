@@ -2,6 +2,7 @@
 // reject, and for every accepted candidate the same double; whole generations give
 // the same table and the same screen.
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -156,12 +157,107 @@ const settings_case matrix[] = {
 };
 
 TEST_F(SphereIndex, EveryCandidateGetsTheScansDecision) {
+  long covered = 0;
   for (const settings_case& k : matrix) {
     for (int seed : {1, 4711, 65535}) {
       EXPECT_EQ(compare_candidates(k, seed, 2000, 30000), 0) << describe(k, seed);
+      covered += sphere_index_statistics().covered_rejections;
     }
   }
   EXPECT_GT(gave_up_, 0) << "no generation gave up: 12000 rejections in a row went untested";
+  EXPECT_GT(covered, 0) << "the coverage map of the flat regions rejected nothing";
+}
+
+// Candidates at the edge of what the coverage map of a flat region rejects: on the
+// circle where a sphere grown by min_radius ends, a rounding or a little more inside
+// and outside it, and where the lines between the map's cells cross it, a rounding to
+// either side. The map may reject only what the scan rejects, and an accepted
+// candidate gets the scan's double.
+TEST_F(SphereIndex, CandidatesAtTheEdgeOfTheCoverageGetTheScansDecision) {
+  struct layout {
+    double min_r;
+    std::vector<circle_type> spheres;
+  };
+  const layout layouts[] = {
+      {0.01,
+       {{100.25, 100.75, 0, 10},
+        {300.1, 200.3, 0, 37.77},
+        {50.5, 400, 0, 0.3},
+        {639, 479, 0, 20},
+        {0, 240, 0, 5.125}}},
+      // Centres on the map's lines, a grown radius whose circle passes through corners
+      // of its cells (3, 4, 5), and two spheres whose grown circles overlap.
+      {1, {{100, 100, 0, 4}, {200, 200, 0, 4}, {209.5, 200, 0, 4.5}, {400.0625, 300.03125, 0, 74}}},
+      {3.3, {{320.3, 240.7, 0, 1.1}, {10, 10, 0, 2}}},
+  };
+  int wrong = 0, rejected = 0, accepted = 0;
+  long covered = 0;
+  for (const layout& l : layouts) {
+    reset_settings();
+    xmax = getmaxx();
+    ymax = getmaxy();
+    zmax = 0;
+    constrain = 1;
+    min_radius = l.min_r;
+    max_radius = 75;
+    place(l.spheres);
+    const sphere_index_stats stats = sphere_index_statistics();
+    ASSERT_GT(stats.coverage_cell, 0) << "a flat region has a coverage map";
+    const double h = stats.coverage_cell;
+    const auto probe = [&](double x, double y) {
+      if (!(x >= 0 && x <= xmax && y >= 0 && y <= ymax)) return;
+      const double r = new_radius(x, y, 0);
+      const double literal = new_radius_scan(x, y, 0);
+      const bool ok = min_radius <= r && r <= max_radius;
+      const bool literal_ok = min_radius <= literal && literal <= max_radius;
+      (literal_ok ? accepted : rejected)++;
+      if (ok != literal_ok || (ok && !same_bits(r, literal))) {
+        if (++wrong <= 3) {
+          ADD_FAILURE() << "min_radius " << l.min_r << ": candidate (" << x << ", " << y
+                        << ") index " << r << " scan " << literal;
+        }
+      }
+    };
+    const auto near = [](double v, auto visit) {
+      visit(std::nextafter(v, -1e300));
+      visit(v);
+      visit(std::nextafter(v, 1e300));
+    };
+    for (const circle_type& s : l.spheres) {
+      const double reach = s.r + min_radius;
+      for (int k = 0; k < 720; ++k) {
+        const double angle = k * (3.14159265358979323846 / 360);
+        for (double f : {1 - 1e-6, 1 - 1e-9, 1 - 1e-13, 1.0, 1 + 1e-13, 1 + 1e-9, 1 + 1e-6}) {
+          probe(s.x + reach * f * std::cos(angle), s.y + reach * f * std::sin(angle));
+        }
+      }
+      // Where the cells' lines cross the circle, both ways round.
+      for (double line = std::floor((s.x - reach) / h) * h; line <= s.x + reach + h; line += h) {
+        near(line, [&](double x) {
+          const double across = reach * reach - (x - s.x) * (x - s.x);
+          if (across < 0) return;
+          for (double y : {s.y - std::sqrt(across), s.y + std::sqrt(across)}) {
+            near(y, [&](double yy) { probe(x, yy); });
+          }
+        });
+      }
+      for (double line = std::floor((s.y - reach) / h) * h; line <= s.y + reach + h; line += h) {
+        near(line, [&](double y) {
+          const double across = reach * reach - (y - s.y) * (y - s.y);
+          if (across < 0) return;
+          for (double x : {s.x - std::sqrt(across), s.x + std::sqrt(across)}) {
+            near(x, [&](double xx) { probe(xx, y); });
+          }
+        });
+      }
+    }
+    covered += sphere_index_statistics().covered_rejections;
+  }
+  EXPECT_EQ(wrong, 0);
+  // Both sides of the edge were tested, and the map itself rejected some of them.
+  EXPECT_GT(accepted, 1000);
+  EXPECT_GT(rejected, 1000);
+  EXPECT_GT(covered, 0);
 }
 
 TEST_F(SphereIndex, SmallCellsFoldedLayersAndRebuildsChangeNothing) {
@@ -189,9 +285,10 @@ TEST_F(SphereIndex, MemoryStaysWithinItsBound) {
   for (const settings_case& k : cases) {
     generation(k, 1994, 5000, true);
     const sphere_index_stats stats = sphere_index_statistics();
-    // At most 2^15 cells of 56 bytes and 4 MiB of listings.
+    // At most 2^15 cells of 8 bytes, 1 MiB of listings and 2 MiB of coverage map.
     EXPECT_LE(stats.cells, std::size_t{1} << 15) << describe(k, 1994);
-    EXPECT_LE(stats.bytes, (std::size_t{1} << 15) * 56 + (std::size_t{4} << 20))
+    EXPECT_LE(stats.coverage_bytes, std::size_t{2} << 20) << describe(k, 1994);
+    EXPECT_LE(stats.bytes, (std::size_t{1} << 15) * 8 + (std::size_t{3} << 20))
         << describe(k, 1994);
   }
 }

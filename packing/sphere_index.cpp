@@ -277,16 +277,17 @@ void for_cells_reached(const circle_type& s, const box& b, F f) {
   }
   const double reach = s.r * g.inv_cell + box_slack;
   const double reach_sq = reach * reach;
+  if (b.lo[0] > b.hi[0]) return;
   for (std::int64_t iz = b.lo[2]; iz <= b.hi[2]; ++iz) {
     const double gz = cell_gap(iz - base[2], fraction[2]);
     for (std::int64_t iy = b.lo[1]; iy <= b.hi[1]; ++iy) {
       const double gy = cell_gap(iy - base[1], fraction[1]);
       const double gzy = gz * gz + gy * gy;
       if (gzy > reach_sq) continue;
-      cell_list* row = &g.cells[cell_at(0, iy, iz)];
+      cell_list* row = &g.cells[cell_at(b.lo[0], iy, iz)];  // the cell of b.lo[0]
       for (std::int64_t ix = b.lo[0]; ix <= b.hi[0]; ++ix) {
         const double gx = cell_gap(ix - base[0], fraction[0]);
-        if (gzy + gx * gx <= reach_sq) f(row[ix]);
+        if (gzy + gx * gx <= reach_sq) f(row[ix - b.lo[0]]);
       }
     }
   }
@@ -531,7 +532,7 @@ __attribute__((noinline)) double search_cells(double x, double y, double z, doub
   // Worked out again only when a nearer surface is found.
   double far = far_sq();
   const auto visit = [&](const cell_list* row, std::int64_t ix, double gzy) {
-    const cell_list& list = row[ix];
+    const cell_list& list = row[ix - g.ax[0].first];
     if (list.count == 0) return false;
     const double gx = cell_gap(ix - home[0], fraction[0]);
     if (gzy + gx * gx > far) return false;
@@ -562,7 +563,7 @@ __attribute__((noinline)) double search_cells(double x, double y, double z, doub
         const double gy = cell_gap(iy - home[1], fraction[1]);
         const double gzy = gz * gz + gy * gy;
         if (gzy > far) continue;
-        const cell_list* row = &g.cells[cell_at(0, iy, iz)];
+        const cell_list* row = &g.cells[cell_at(g.ax[0].first, iy, iz)];  // its first cell
         if (z_face || iy == home[1] - k || iy == home[1] + k) {
           for (std::int64_t ix = ring.lo[0]; ix <= ring.hi[0]; ++ix) {
             if (visit(row, ix, gzy)) return best;

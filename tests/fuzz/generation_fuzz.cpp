@@ -1,9 +1,12 @@
 // Small generations and the include file from arbitrary settings within their
 // ranges and an arbitrary clock. Every placed sphere lies within its bounds, every
-// sphere after the first touches one placed before it, no two overlap, and the file
-// holds one object line per sphere and only finite numbers.
+// sphere after the first touches one placed before it, no two overlap, the same
+// generation by the literal scan (no sphere index) places the same spheres to the bit
+// and draws the same screen, and the file holds one object line per sphere and only
+// finite numbers.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
@@ -20,9 +23,11 @@
 #include "control/ending.h"
 #include "control/settings.h"
 #include "display/backend.h"
+#include "display/console.h"
 #include "display/graphics.h"
 #include "display/scripted_backend.h"
 #include "packing/placement.h"
+#include "packing/sphere_index.h"
 #include "packing/table.h"
 #include "writer/pov_writer.h"
 
@@ -178,6 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   min_radius = in.ConsumeFloatingPointInRange<double>(0.01, 10);
   max_radius = in.ConsumeBool() ? 75 : in.ConsumeFloatingPointInRange<double>(min_radius, 75);
+  // Now and then hundreds of spheres, so that the index holds full packings.
+  if (in.ConsumeBool()) num_circles += in.ConsumeIntegralInRange<std::int16_t>(0, 600);
 
   auto script = std::make_shared<display::script>();
   display::use_backend(std::make_unique<display::scripted_backend>(script));
@@ -197,6 +204,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(num_circles >= 0 && num_circles <= asked, "a give-up only lowers the count");
   check(N == num_circles, "N is the number placed");
   check_packing();
+
+  // The same generation by the literal scan, on the same clock and a screen as the
+  // first found it: cleared, the cursor at the top left.
+  const std::vector<circle_type> indexed(c, c + num_circles);
+  const int placed = num_circles;
+  const std::vector<std::uint8_t> pixels = display::active_screen()->pixels;
+  const std::vector<display::text_cell> cells = display::active_screen()->cells;
+  cleardevice();
+  gotoxy(1, 1);
+  num_circles = static_cast<std::int16_t>(asked);
+  enable_sphere_index(false);
+  try {
+    generate_circles();
+  } catch (const program_exit&) {
+    check(false, "no key, so the placement does not end the program");
+  }
+  enable_sphere_index(true);
+  check(num_circles == placed, "the literal scan places as many spheres");
+  check(
+      indexed.empty() || std::memcmp(indexed.data(), c, indexed.size() * sizeof(circle_type)) == 0,
+      "the literal scan places the same spheres to the bit");
+  check(display::active_screen()->pixels == pixels, "the literal scan draws the same picture");
+  const std::vector<display::text_cell>& scanned_cells = display::active_screen()->cells;
+  check(std::equal(cells.begin(), cells.end(), scanned_cells.begin(), scanned_cells.end(),
+                   [](const display::text_cell& a, const display::text_cell& b) {
+                     return a.ch == b.ch && a.written == b.written;
+                   }),
+        "the literal scan writes the same text");
 
   char* buf = nullptr;
   std::size_t len = 0;

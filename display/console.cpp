@@ -102,8 +102,8 @@ void erase_back(screen& scr) {
 // The console log (session.h): what was written since the screen was last cleared.
 __attribute__((noinline)) void record_place(session& s) {
   display::console_log& log = s.log;
-  const display::console_log::op place{
-      display::console_log::place, s.scr.cursor_col, s.scr.cursor_row, {}};
+  const display::console_log::op place{display::console_log::place, s.scr.cursor_col,
+                                       s.scr.cursor_row, 0, 0};
   if (!log.ops.empty() && log.ops.back().what == display::console_log::place) {
     log.ops.back() = place;
   } else {
@@ -114,9 +114,11 @@ __attribute__((noinline)) void record_place(session& s) {
 __attribute__((noinline)) void record_text(session& s, const char* text, std::size_t length) {
   display::console_log& log = s.log;
   if (log.ops.empty() || log.ops.back().what != display::console_log::text) {
-    log.ops.push_back({display::console_log::text, 0, 0, {}});
+    log.ops.push_back(
+        {display::console_log::text, 0, 0, static_cast<std::uint32_t>(log.chars.size()), 0});
   }
-  log.ops.back().text.append(text, length);
+  log.chars.append(text, length);
+  log.ops.back().length += static_cast<std::uint32_t>(length);
 }
 
 class cell_echo final : public display::line_echo {
@@ -130,7 +132,7 @@ class cell_echo final : public display::line_echo {
   }
   void erase() override {
     erase_back(s_.scr);
-    s_.log.ops.push_back({display::console_log::erase, 0, 0, {}});
+    s_.log.ops.push_back({display::console_log::erase, 0, 0, 0, 0});
     s_.out->present(s_.scr, true);
   }
 
@@ -399,7 +401,9 @@ void text_window_resized(int cols, int rows) {
         }
         break;
       case console_log::text:
-        for (char ch : op.text) put(scr, static_cast<unsigned char>(ch));
+        for (std::uint32_t i = op.first; i < op.first + op.length; ++i) {
+          put(scr, static_cast<unsigned char>(s->log.chars[i]));
+        }
         break;
       case console_log::erase:
         erase_back(scr);

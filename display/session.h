@@ -38,15 +38,17 @@ struct console_log {
   enum kind : unsigned char { place, text, erase };
   struct op {
     kind what;
-    int col, row;      // for place
-    std::string text;  // for text
+    int col, row;                     // for place
+    std::uint32_t first, length = 0;  // for text: chars[first .. first + length - 1]
   };
   int start_col = 0, start_row = 0;  // the cursor when the screen was cleared
   std::vector<op> ops;
+  std::string chars;  // the characters of the texts, one after the other
   void restart(int col, int row) {
     start_col = col;
     start_row = row;
     ops.clear();
+    chars.clear();
   }
 };
 

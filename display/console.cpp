@@ -156,6 +156,25 @@ void remember_last(session& s, const display::text_repeat& r) {
   check.changes = r.row_changes;
 }
 
+// Copies n bytes (at most 16) into the 16 of `to`, zeros after them, by overlapping
+// loads and stores of whole words.
+inline void copy_short(char* to, const char* from, std::size_t n) {
+  std::memset(to, 0, 16);
+  const auto move = [&](std::size_t at, auto w) {
+    std::memcpy(&w, from + at, sizeof w);
+    std::memcpy(to + at, &w, sizeof w);
+  };
+  if (n >= 8) {
+    move(0, std::uint64_t{});
+    move(n - 8, std::uint64_t{});
+  } else if (n >= 4) {
+    move(0, std::uint32_t{});
+    move(n - 4, std::uint32_t{});
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 // Equal bytes, n of them (at most 16), by overlapping loads of whole words.
 inline bool same_bytes(const char* a, const char* b, std::size_t n) {
   const auto word = [](const char* p, auto w) {
@@ -291,8 +310,7 @@ __attribute__((noinline)) int write_cells(session* s, const char* text, std::siz
     r.col = start_col;
     r.end_col = scr.cursor_col;
     r.length = length;
-    std::memset(r.text, 0, sizeof r.text);
-    std::memcpy(r.text, text, length);
+    copy_short(r.text, text, length);
     r.plain = plain;
     if (as_last) remember_last(*s, r);
   }
@@ -332,12 +350,13 @@ int read_raw_key() {
 // small, having taken some of args: the caller formats again from a copy.
 int format_ints(char* out, std::size_t room, const char* format, va_list args) {
   std::size_t n = 0;
-  for (const char* f = format; *f; ++f) {
-    if (*f != '%') {
+  for (const char* f = format;; ++f) {
+    char ch = *f;
+    for (; ch != '%' && ch != '\0'; ch = *++f) {
       if (n == room) return -1;
-      out[n++] = *f;
-      continue;
+      out[n++] = ch;
     }
+    if (ch == '\0') break;
     if (*++f == '%') {
       if (n == room) return -1;
       out[n++] = '%';
@@ -350,22 +369,25 @@ int format_ints(char* out, std::size_t room, const char* format, va_list args) {
       width = std::min<std::size_t>(width * 10 + (*f - '0'), room);
     if (*f != 'd') return -1;
     const int value = va_arg(args, int);
+    // The digits from the last, the magnitude in unsigned arithmetic, so that the most
+    // negative int is exact.
     char digits[12];
-    std::size_t count = 0;
-    // The magnitude in unsigned arithmetic, so that the most negative int is exact.
+    char* first = std::end(digits);
     unsigned magnitude =
         value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     do {
-      digits[count++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
+      const unsigned rest = magnitude / 10;
+      *--first = static_cast<char>('0' + (magnitude - rest * 10));
+      magnitude = rest;
     } while (magnitude != 0);
-    if (value < 0) digits[count++] = '-';
+    if (value < 0) *--first = '-';
+    const auto count = static_cast<std::size_t>(std::end(digits) - first);
     std::size_t pad = width > count ? width - count : 0;
     if (n + pad + count > room) return -1;
     if (!left) {
       for (; pad > 0; --pad) out[n++] = ' ';
     }
-    while (count > 0) out[n++] = digits[--count];
+    for (; first != std::end(digits); ++first) out[n++] = *first;
     for (; pad > 0; --pad) out[n++] = ' ';
   }
   return static_cast<int>(n);

@@ -604,7 +604,8 @@ double indexed_radius(double x, double y, double z, double walls) {
   // Most candidates of a full flat packing fall where no sphere can go.
   if (g.cover.on) {
     std::int64_t col;
-    if ((coverage_word(x, y, col) >> (col & 63)) & 1) {
+    const std::uint64_t word = coverage_word(x, y, col);  // sets col
+    if ((word >> (col & 63)) & 1) {
       ++g.covered_rejections;
       return min_radius - 1;
     }

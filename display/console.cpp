@@ -489,11 +489,95 @@ int write_formatted(const char* format, va_list args) {
   return write_text(text.data(), static_cast<std::size_t>(length), true);
 }
 
+// A format of ordinary characters with one whole-number conversion ("%d", an optional
+// '-' and a width) and nothing after it but ordinary characters and then carriage
+// returns, such as the progress line written after every sphere: formatted straight
+// into a short text and written as its one run of cells, as write_text would write
+// it. -1, with args untouched, for any other format, a text longer than a remembered
+// one, or a run that reaches the end of the row.
+int write_number_line(session& s, const char* format, std::size_t prefix, va_list args) {
+  const char* f = format + prefix + 1;
+  const bool left = *f == '-';
+  f += left;
+  std::size_t width = 0;
+  for (; *f >= '0' && *f <= '9' && width < 16; ++f) width = width * 10 + (*f - '0');
+  if (*f != 'd') return -1;
+  const char* const suffix = ++f;
+  for (; char_kinds[static_cast<unsigned char>(*f)] == ordinary; ++f) {
+  }
+  const auto suffix_length = static_cast<std::size_t>(f - suffix);
+  const char* const returns = f;
+  for (; *f == '\r'; ++f) {
+  }
+  if (*f != '\0') return -1;
+  const auto return_count = static_cast<std::size_t>(f - returns);
+  va_list mine;
+  va_copy(mine, args);
+  const int value = va_arg(mine, int);
+  va_end(mine);
+  char digits[11];  // "-2147483648"
+  char* first = std::end(digits);
+  // The magnitude in unsigned arithmetic, so that the most negative int is exact.
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    const unsigned rest = magnitude / 10;
+    *--first = static_cast<char>('0' + (magnitude - rest * 10));
+    magnitude = rest;
+  } while (magnitude != 0);
+  if (value < 0) *--first = '-';
+  const auto count = static_cast<std::size_t>(std::end(digits) - first);
+  std::size_t pad = width > count ? width - count : 0;
+  const std::size_t run = prefix + pad + count + suffix_length;
+  char text[sizeof(display::text_repeat::text)];
+  screen& scr = s.scr;
+  if (run + return_count > sizeof text ||
+      static_cast<std::size_t>(scr.cursor_col) + run >= static_cast<std::size_t>(scr.cols)) {
+    return -1;
+  }
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < prefix; ++i) text[n++] = format[i];
+  if (!left) {
+    for (; pad > 0; --pad) text[n++] = ' ';
+  }
+  for (; first != std::end(digits); ++first) text[n++] = *first;
+  for (; pad > 0; --pad) text[n++] = ' ';
+  for (std::size_t i = 0; i < suffix_length; ++i) text[n++] = suffix[i];
+  for (std::size_t i = 0; i < return_count; ++i) text[n++] = '\r';
+  if (const display::text_repeat* r = repeat_of(s, text, n)) return write_repeat(s, *r);
+  record_text(s, text, n);
+  const int col = scr.cursor_col;
+  const int row = scr.cursor_row;
+  display::text_cell* cells = &scr.cells[static_cast<std::size_t>(row) * scr.cols + col];
+  for (std::size_t i = 0; i < run; ++i) cells[i] = {static_cast<unsigned char>(text[i]), true};
+  scr.cells_changed(row);
+  scr.cursor_col = return_count > 0 ? 0 : col + static_cast<int>(run);
+  // Remembered on its row, as write_cells remembers one run and carriage returns.
+  display::text_repeat& r = s.repeats[static_cast<std::size_t>(row)];
+  r.valid = true;
+  r.row_changes = scr.row_changes[static_cast<std::size_t>(row)];
+  r.row = row;
+  r.col = col;
+  r.end_col = scr.cursor_col;
+  r.length = n;
+  copy_short(r.text, text, n);
+  r.plain = true;  // ordinary characters, digits, '-' and blanks: no '%' and no NUL
+  s.out->present(scr, false);
+  return static_cast<int>(n);
+}
+
 // Text without conversions is its own output: no formatting pass for it.
 __attribute__((noinline)) int write_format(const char* format, va_list args) {
-  std::size_t plain = 0;
+  // The ordinary characters first: up to a '%', a control character or the end.
+  std::size_t prefix = 0;
+  while (char_kinds[static_cast<unsigned char>(format[prefix])] == ordinary) ++prefix;
+  std::size_t plain = prefix;
   while (format[plain] != '\0' && format[plain] != '%') ++plain;
   if (format[plain] == '\0') return write_text(format, plain);
+  session* s = open_session();
+  if (s && format[prefix] == '%') {
+    const int written = write_number_line(*s, format, prefix, args);
+    if (written >= 0) return written;
+  }
   return write_formatted(format, args);
 }
 

@@ -67,6 +67,24 @@ TEST_F(Display, ControlCharactersOfOutput) {
   EXPECT_EQ(keys_->bells, 2);
 }
 
+// A line with a number written where it reaches the end of its row wraps as any text
+// does, and the same line written again at the start of a row is the same text.
+TEST_F(Display, NumberedLineAtTheEndOfARowWraps) {
+  gotoxy(75, 1);
+  EXPECT_EQ(con_printf("%4d Units\r", 4999), 11);
+  EXPECT_EQ(row(1).substr(74, 6), "4999 U");
+  EXPECT_EQ(row(2).substr(0, 5), "nits ");
+  EXPECT_EQ(scr().cursor_col, 0);
+  EXPECT_EQ(scr().cursor_row, 1);
+  gotoxy(1, 3);
+  con_printf("%4d Units\r", -7);
+  gotoxy(1, 3);
+  EXPECT_EQ(con_printf("%4d Units\r", -7), 11);
+  EXPECT_EQ(row(3).substr(0, 11), "  -7 Units ");
+  EXPECT_EQ(scr().cursor_col, 0);
+  EXPECT_EQ(scr().cursor_row, 2);
+}
+
 // Whole-number conversions go through the console's own formatter, everything else
 // through the C library's: both must give the C library's text.
 TEST_F(Display, FormattedOutputMatchesTheCLibrary) {

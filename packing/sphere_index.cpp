@@ -225,18 +225,6 @@ inline std::size_t cell_at(std::int64_t ix, std::int64_t iy, std::int64_t iz) {
   return static_cast<std::size_t>(ix + iy * g.row_stride + layer * g.layer_stride - g.origin);
 }
 
-// The cells a sphere's bounding box reaches along axis a, clipped to the domain.
-// Worked from the cell number and the exact fraction of the centre, so a far centre
-// loses nothing to rounding.
-void box_cells(double centre, double r, int a, std::int64_t& lo, std::int64_t& hi) {
-  const double scaled = centre * g.inv_cell;
-  const std::int64_t base = floor_int(scaled);
-  const double fraction = scaled - static_cast<double>(base);
-  const double reach = r * g.inv_cell;
-  lo = std::max(base + floor_int(fraction - reach - box_slack), g.ax[a].first);
-  hi = std::min(base + floor_int(fraction + reach + box_slack), g.ax[a].last);
-}
-
 // How far cell `base + offset` lies from a point at `base + fraction` along one axis,
 // in cells.
 inline double cell_gap(std::int64_t offset, double fraction) {
@@ -246,8 +234,12 @@ inline double cell_gap(std::int64_t offset, double fraction) {
   return std::max(0.0, std::max(d - fraction, fraction - (d + 1)));
 }
 
+// The cells of a box lo .. hi along each axis; for a sphere's box, its centre's cell
+// (base) and the exact fraction of the centre within it, along each axis.
 struct box {
   std::int64_t lo[3], hi[3];
+  std::int64_t base[3];
+  double fraction[3];
   std::size_t cells() const {
     std::size_t n = 1;
     for (int a = 0; a < 3; ++a)
@@ -256,10 +248,20 @@ struct box {
   }
 };
 
+// The cells a sphere's bounding box reaches, clipped to the domain. Worked from the
+// cell number and the exact fraction of the centre, so a far centre loses nothing to
+// rounding.
 box sphere_box(const circle_type& s) {
   box b;
   const double centre[3] = {s.x, s.y, s.z};
-  for (int a = 0; a < 3; ++a) box_cells(centre[a], s.r, a, b.lo[a], b.hi[a]);
+  const double reach = s.r * g.inv_cell;
+  for (int a = 0; a < 3; ++a) {
+    const double scaled = centre[a] * g.inv_cell;
+    b.base[a] = floor_int(scaled);
+    b.fraction[a] = scaled - static_cast<double>(b.base[a]);
+    b.lo[a] = std::max(b.base[a] + floor_int(b.fraction[a] - reach - box_slack), g.ax[a].first);
+    b.hi[a] = std::min(b.base[a] + floor_int(b.fraction[a] + reach + box_slack), g.ax[a].last);
+  }
   return b;
 }
 
@@ -267,14 +269,8 @@ box sphere_box(const circle_type& s) {
 // box's corner cells often lie beyond it), with a slack far above the rounding.
 template <typename F>
 void for_cells_reached(const circle_type& s, const box& b, F f) {
-  const double centre[3] = {s.x, s.y, s.z};
-  std::int64_t base[3];
-  double fraction[3];
-  for (int a = 0; a < 3; ++a) {
-    const double scaled = centre[a] * g.inv_cell;
-    base[a] = floor_int(scaled);
-    fraction[a] = scaled - static_cast<double>(base[a]);
-  }
+  const std::int64_t* base = b.base;
+  const double* fraction = b.fraction;
   const double reach = s.r * g.inv_cell + box_slack;
   const double reach_sq = reach * reach;
   if (b.lo[0] > b.hi[0]) return;

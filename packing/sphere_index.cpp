@@ -34,6 +34,10 @@ constexpr std::uint32_t first_room = 4;
 constexpr int room_classes = 12;  // rooms of 4 to 8192 listings, more than MAX_CIRCLES
 // The coverage map of a flat region: cells of half a pixel, and at most 2 MiB of bits.
 constexpr double coverage_cell = 0.5;
+// A sphere grown by min_radius to less than four of those cells covers a few of them,
+// where few candidates fall; the query's own search rejects those for less than marking
+// the cells costs.
+constexpr double least_covering_reach = 4 * coverage_cell;
 constexpr std::size_t max_coverage_bits = std::size_t{1} << 24;
 
 // The largest whole number not above v, for |v| well below 2^63. The library's floor
@@ -476,7 +480,7 @@ void add_to_sphere_index(int i) {
     }
   }
   list_sphere(i, b);
-  if (g.cover.on) cover(s.x, s.y, s.r + min_radius);
+  if (g.cover.on && s.r + min_radius >= least_covering_reach) cover(s.x, s.y, s.r + min_radius);
   g.listed = i + 1;
 }
 

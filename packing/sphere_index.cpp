@@ -531,7 +531,8 @@ __attribute__((noinline)) double search_cells(double x, double y, double z, doub
   };
   // Worked out again only when a nearer surface is found.
   double far = far_sq();
-  const auto visit = [&](const cell_list* row, std::int64_t ix, double gzy) {
+  const auto visit = [&](const cell_list* row, std::int64_t ix, double gzy)
+      __attribute__((always_inline)) {
     const cell_list& list = row[ix - g.ax[0].first];
     if (list.count == 0) return false;
     const double gx = cell_gap(ix - home[0], fraction[0]);

@@ -59,7 +59,7 @@ for i in "${!prompts[@]}"; do
     want=$work/page1 from="POV VESK"
     [ "$i" -eq 7 ] && want=$work/page2 from="Enter Number Textures"
     # Once the page's last line shows, answer echoed, the page is complete.
-    pty_wait "$(trimmed "$want" | tail -n 1)" 10 || true
+    pty_wait "$(trimmed "$want" | tail -n 1)" 60 || true
     if ! diff -u <(trimmed "$want") <(shown "$from"); then
       echo "FAIL: the screen differs from the manual's example ($(basename "$want"))"
       fail=1

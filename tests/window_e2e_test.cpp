@@ -311,8 +311,10 @@ class window_run : public ::testing::Test {
     // files) goes into the scratch folder too.
     for (const char* sub : {"home", "run", "tmp"}) fs::create_directories(dir_ / sub);
     fs::permissions(dir_ / "run", fs::perms::owner_all);
-    env_ = {"HOME=" + (dir_ / "home").string(), "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
-            "TMPDIR=" + (dir_ / "tmp").string()};
+    env_ = {"HOME=" + (dir_ / "home").string(),
+            "XDG_CACHE_HOME=" + (dir_ / "home" / ".cache").string(),
+            "XDG_CONFIG_HOME=" + (dir_ / "home" / ".config").string(),
+            "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "TMPDIR=" + (dir_ / "tmp").string()};
     x_ = std::make_unique<x_server>(screen_size(), env_);
     ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
     env_.push_back("DISPLAY=" + x_->display());

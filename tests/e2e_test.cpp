@@ -268,10 +268,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 // A signal during the dialogue: the program ends as the signal would end it, with
-// the terminal given back.
+// the terminal given back. The stop signals are caught and end the program in order;
+// the fatal ones (a crash) are caught only to give the terminal back first, one row
+// for each signal the program catches.
 struct signal_end {
   const char* name;
   int sig;
+  bool sanitizer_reports;  // a sanitizer's own handler takes it over (by its defaults)
 };
 
 void PrintTo(const signal_end& e, std::ostream* os) {
@@ -292,20 +295,23 @@ TEST_P(SignalEnd, RestoresTheTerminal) {
     ASSERT_GT(pid, 0);
     kill(pid, e.sig);
   }
-  // A sanitizer's own handler takes the crash over once the terminal is restored,
-  // reports it and exits with 1.
-  const bool reported = POVVESK_SANITIZED && e.sig == SIGSEGV;
+  // A sanitizer's handler reports the crash once the terminal is restored, and exits
+  // with 1.
+  const bool reported = POVVESK_SANITIZED && e.sanitizer_reports;
   ASSERT_EQ(status(), reported ? 1 : 128 + e.sig);
   expect_terminal_restored();
   EXPECT_EQ(read_file(out()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, SignalEnd,
-                         ::testing::Values(signal_end{"Terminate", SIGTERM},
-                                           signal_end{"HangUp", SIGHUP},
-                                           signal_end{"Interrupt", SIGINT},
-                                           // A crash: restored by the fatal-signal handler.
-                                           signal_end{"Segfault", SIGSEGV}),
+                         ::testing::Values(signal_end{"Terminate", SIGTERM, false},
+                                           signal_end{"HangUp", SIGHUP, false},
+                                           signal_end{"Interrupt", SIGINT, false},
+                                           signal_end{"Segfault", SIGSEGV, true},
+                                           signal_end{"BusError", SIGBUS, true},
+                                           signal_end{"FloatingPointError", SIGFPE, true},
+                                           signal_end{"IllegalInstruction", SIGILL, false},
+                                           signal_end{"Abort", SIGABRT, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(EndToEnd, AHungUpTerminalEndsTheProgram) {

@@ -166,6 +166,7 @@ TEST(FaultsInAChild, FileCutShortIsReportedAsNotWritten) {
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_EQ(r.output, "## Error!  Can't write " + file.string() + " ... aborting\n");
   EXPECT_LE(fs::file_size(file), 3000u);
+  fs::remove_all(dir);
 }
 
 }  // namespace

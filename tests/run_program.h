@@ -15,7 +15,7 @@ struct run_result {
   std::string output;  // standard output and standard error together
 };
 
-// The calendar time every run sees (faketime, frozen).
+// The calendar time every run sees (libfaketime, frozen).
 inline constexpr const char* fixed_clock = "2026-01-01 00:00:00";
 
 // Runs the program with `outfile` as its argument, the answer lines in order and
@@ -25,7 +25,8 @@ run_result run_program(const std::filesystem::path& outfile,
                        const std::vector<std::string>& answers, const std::string& keys,
                        const std::vector<std::string>& wrapper = {});
 
-// A fresh, empty folder for one test's files.
+// A fresh, empty folder of its own for one test's files, under the temporary folder;
+// the test removes it.
 std::filesystem::path make_test_dir(const std::string& name);
 
 }  // namespace povvesk

@@ -1,8 +1,8 @@
 // The built program in a real pseudo-terminal: a tmux server of the test's own
-// (80 x 24, its own socket), the clock frozen by libfaketime so the seed and so the
-// packing are known, answers typed when their prompts show, keys and signals sent
-// when the test says; afterwards, checks that the terminal is as it was. Every test
-// file that drives the program this way uses it.
+// (80 x 24, its socket in the test's folder), the clock frozen by libfaketime so the
+// seed and so the packing are known, answers typed when their prompts show, keys and
+// signals sent when the test says; afterwards, checks that the terminal is as it was.
+// Every test file that drives the program this way uses it.
 #pragma once
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -127,12 +128,15 @@ class terminal_run : public ::testing::Test {
     char pattern[] = "/tmp/povvesk-pty-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    socket_ = "povvesk-pty-" + std::to_string(getpid()) + "-" + dir_.filename().string();
+    // The server's socket lies in the test's own folder, so no other tmux, and no
+    // other test, can share the server.
+    socket_ = (dir_ / "tmux.sock").string();
   }
 
   void TearDown() override {
     if (started_) tmux({"kill-server"});
     if (dir_.empty()) return;
+    forget_clock_of_program();
     if (HasFailure() || std::getenv("POVVESK_E2E_KEEP") != nullptr) {
       std::cerr << "kept for a look: " << dir_ << "\n";
     } else {
@@ -141,7 +145,7 @@ class terminal_run : public ::testing::Test {
   }
 
   run_result tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {tmux_program, "-u", "-L", socket_});
+    args.insert(args.begin(), {tmux_program, "-u", "-S", socket_});
     return run(args);
   }
 
@@ -315,6 +319,21 @@ class terminal_run : public ::testing::Test {
       plain |= row.starts_with("povvesk ended");
     }
     EXPECT_TRUE(plain) << "the line after the program is not in plain colours";
+  }
+
+  // libfaketime keeps a semaphore and a shared memory object in /dev/shm, named by
+  // the process id, and removes them when the process exits; a program ended by a
+  // signal leaves them behind. Removed here once the program is gone, so that a run
+  // leaves nothing outside its folder.
+  void forget_clock_of_program() {
+    const std::string pid = testing::read_file(dir_ / "pid");
+    if (pid.empty() || !fs::exists(dir_ / "status")) return;
+    const long id = std::stol(pid);
+    if (id <= 0 || kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH) return;
+    std::error_code ignored;
+    for (const char* name : {"/dev/shm/sem.faketime_sem_", "/dev/shm/faketime_shm_"}) {
+      fs::remove(name + std::to_string(id), ignored);
+    }
   }
 
   fs::path dir_;

@@ -163,6 +163,7 @@ TEST(WrittenRun, DeepPackingInBothDialectsByteForByte) {
     EXPECT_GT(std::fabs(length - (high[(a + 1) % 3] - low[(a + 1) % 3])), 1)
         << "axes " << a << " and " << (a + 1) % 3 << " have the same extent";
   }
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace

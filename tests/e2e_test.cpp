@@ -15,10 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using pty::binary;
-using pty::run;
-using pty::run_result;
+using testing::environment;
 using testing::lines_of;
 using testing::read_file;
+using testing::run;
+using testing::run_result;
 
 const std::string expect_binary = POVVESK_EXPECT_BINARY;
 
@@ -43,9 +44,11 @@ class EndToEnd : public pty::terminal_run {
     for (const step& s : steps) {
       args.push_back(s.what == step::line ? "line:" + s.text : "key:" + std::to_string(s.code));
     }
-    const run_result r =
-        run(args, {"LD_PRELOAD=" + pty::faketime_library, "FAKETIME=" + pty::frozen_time,
-                   "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    const run_result r = run(
+        {.argv = args,
+         .env = environment({"LD_PRELOAD=" + pty::faketime_library, "FAKETIME=" + pty::frozen_time,
+                             "FAKETIME_DONT_FAKE_MONOTONIC=1"})},
+        pty::wait_limit);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     return read_file(dir_ / "expected.inc");
   }
@@ -535,7 +538,7 @@ TEST_P(CommandLine, EndsBeforeTheScreenOpens) {
   const fs::path dir = pattern;
   std::vector<std::string> args = {binary};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  const run_result r = run(args, {}, "/dev/null", dir.string());
+  const run_result r = run({.argv = args, .cwd = dir}, pty::wait_limit);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.out, c.out);
   EXPECT_TRUE(fs::is_empty(dir)) << "a file was created";
@@ -561,8 +564,10 @@ TEST(Program, WithoutATerminalGraphicsStartFails) {
   const fs::path dir = pattern;
   // No desktop, and standard input and output are not terminals: no screen can be
   // detected, and the wait for a key ends at once since no key can come.
-  const run_result r =
-      run({binary, "scene.inc"}, {"DISPLAY=", "WAYLAND_DISPLAY="}, "/dev/null", dir.string());
+  const run_result r = run({.argv = {binary, "scene.inc"},
+                            .env = environment({"DISPLAY=", "WAYLAND_DISPLAY="}),
+                            .cwd = dir},
+                           pty::wait_limit);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.\n");
   EXPECT_EQ(r.out, "");

@@ -5,11 +5,8 @@
 // must equal the one this process makes by running the same answers on the scripted
 // screen. Every wait is for what the window shows; its time limit only ends a run that
 // has gone wrong.
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
@@ -34,13 +31,12 @@
 #include "display/screen.h"
 #include "display/scripted_backend.h"
 #include "display/window_font.h"
+#include "tests/child_process.h"
 #include "tests/files.h"
 
 // Last: Xlib's macros (None, Status, True, ...) would clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace povvesk {
 namespace {
@@ -48,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
+using testing::child;
 using testing::read_file;
 
 // The longest any one wait may take; well within ctest's limit for a whole test.
@@ -63,92 +60,20 @@ constexpr auto wait_limit = 45s;
 // thread) leaves the others waiting for ever. The program gets a clock of its own.
 std::vector<std::string> environment(bool frozen_clock,
                                      const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    if (!frozen_clock && (name == "LD_PRELOAD" || name.rfind("FAKETIME", 0) == 0)) continue;
-    if (name == "FAKETIME_SHARED") continue;
-    if (name.rfind("XDG_", 0) == 0) continue;
-    bool replaced = false;
-    for (const std::string& x : extra) replaced |= x.substr(0, x.find('=')) == name;
-    if (name == "WAYLAND_DISPLAY" || replaced) continue;
-    env.push_back(entry);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
+  std::vector<std::string> drop = {"FAKETIME_SHARED", "XDG_*", "WAYLAND_DISPLAY"};
+  if (!frozen_clock) drop.insert(drop.end(), {"LD_PRELOAD", "FAKETIME*"});
+  return testing::environment(extra, drop);
 }
-
-// A child process in its own process group; killed with its group when dropped.
-class child {
- public:
-  // Starts argv[0] (searched in PATH) with standard input from /dev/null and its
-  // output into `out` (or /dev/null). `keep_fd`, when not -1, stays open in the child.
-  child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-        const std::string& out = "/dev/null", int keep_fd = -1) {
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, STDIN_FILENO);
-      dup2(to, STDOUT_FILENO);
-      dup2(to, STDERR_FILENO);
-      for (int fd = 3; fd < 256; ++fd) {
-        if (fd != keep_fd) ::close(fd);
-      }
-      execvpe(args[0], args.data(), envp.data());
-      _exit(127);
-    }
-    // Here too, so that the group is there before anyone signals it.
-    if (pid_ > 0) setpgid(pid_, pid_);
-  }
-  child(const child&) = delete;
-  child& operator=(const child&) = delete;
-  ~child() {
-    if (pid_ <= 0 || status_) return;
-    kill(-pid_, SIGTERM);
-    if (!wait_for(5s)) {
-      kill(-pid_, SIGKILL);
-      wait_for(5s);
-    }
-  }
-
-  // The exit status once the child has ended within `limit`; nothing otherwise.
-  std::optional<int> wait_for(steady::duration limit) {
-    const steady::time_point end = steady::now() + limit;
-    while (!status_) {
-      int raw = 0;
-      const pid_t got = waitpid(pid_, &raw, WNOHANG);
-      if (got == pid_) {
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      } else if (got < 0 || steady::now() >= end) {
-        break;
-      } else {
-        std::this_thread::sleep_for(5ms);
-      }
-    }
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
 
 // Runs a tool to its end (at most the wait limit) and gives what it wrote, or nothing
 // when it failed.
-std::optional<std::string> run_tool(const std::vector<std::string>& argv, const fs::path& out,
+std::optional<std::string> run_tool(const std::vector<std::string>& argv,
                                     const std::vector<std::string>& env) {
-  child tool(argv, environment(false, env), out.string());
-  const std::optional<int> status = tool.wait_for(wait_limit);
-  if (status != 0) return std::nullopt;
-  return read_file(out);
+  const testing::run_result r = testing::run(
+      {.argv = argv, .env = environment(false, env), .captured = testing::streams::together},
+      wait_limit);
+  if (r.status != 0) return std::nullopt;
+  return r.out;
 }
 
 // --- Pictures ---------------------------------------------------------------------
@@ -201,9 +126,11 @@ class x_server {
     int fds[2];
     if (pipe(fds) != 0) return;
     server_ = std::make_unique<child>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 screen, "-nolisten", "tcp", "-noreset", "-r"},
-        environment(false, env), "/dev/null", fds[1]);
+        testing::command{.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                  screen, "-nolisten", "tcp", "-noreset", "-r"},
+                         .env = environment(false, env),
+                         .output = "/dev/null",
+                         .keep_fd = fds[1]});
     ::close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -333,14 +260,15 @@ class window_run : public ::testing::Test {
     // The calendar stops; the cursor still blinks.
     std::vector<std::string> env = env_;
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
-    program_ = std::make_unique<child>(std::vector<std::string>{POVVESK_BINARY, file.string()},
-                                       environment(true, env), (dir_ / "program.log").string());
+    program_ = std::make_unique<child>(testing::command{.argv = {POVVESK_BINARY, file.string()},
+                                                        .env = environment(true, env),
+                                                        .output = dir_ / "program.log"});
   }
 
   // Runs xdotool on the test's display; what it wrote, or nothing when it failed.
   std::optional<std::string> xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    return run_tool(args, dir_ / "xdotool.out", env_);
+    return run_tool(args, env_);
   }
 
   // The first look at the program's window for which `wanted` holds (within the wait
@@ -377,9 +305,8 @@ class window_run : public ::testing::Test {
     ppm << "P6\n" << p.width << " " << p.height << "\n255\n";
     for (display::rgb c : p.pixels) ppm << c.r << c.g << c.b;
     ppm.close();
-    EXPECT_TRUE(
-        run_tool({"convert", (dir_ / "keep.ppm").string(), (fs::path(folder) / name).string()},
-                 dir_ / "convert.out", env_))
+    EXPECT_TRUE(run_tool(
+        {"convert", (dir_ / "keep.ppm").string(), (fs::path(folder) / name).string()}, env_))
         << "could not keep " << name << " in " << folder;
   }
 

@@ -1,0 +1,40 @@
+// The page's side of the web backend (display/web_backend.cpp), linked into the
+// program's JavaScript. The page (page.js) gives the module `povveskPage`: the
+// canvas's 2D context, the element of text rows, the key queue and a beep.
+mergeInto(LibraryManager.library, {
+  povvesk_page_show: function (rgba, text, cursorCol, cursorRow, typing) {
+    var page = Module.povveskPage;
+    page.image.data.set(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
+    page.show(text ? UTF8ToString(text) : null, cursorCol, cursorRow, typing !== 0);
+  },
+  povvesk_page_key: function (name, size) {
+    var key = Module.povveskPage.keys.shift();
+    if (!key) return -1;
+    stringToUTF8(key.key, name, size);
+    return key.ctrl ? 1 : 0;
+  },
+  povvesk_page_wait_key: function () {
+    Asyncify.handleSleep(function (wakeUp) {
+      var page = Module.povveskPage;
+      if (page.keys.length > 0) {
+        wakeUp();
+      } else {
+        page.keyWaiter = wakeUp;
+      }
+    });
+  },
+  povvesk_page_yield: function () {
+    // A message to ourselves comes back in the next turn of the event loop, after
+    // input and painting, without the delay a timer would add.
+    Asyncify.handleSleep(function (wakeUp) {
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function () {
+        wakeUp();
+      };
+      channel.port2.postMessage(0);
+    });
+  },
+  povvesk_page_bell: function () {
+    Module.povveskPage.bell();
+  },
+});

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds povvesk and runs every test through ctest;
-# then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/), and each fuzz target for a short while (fuzz.sh, build-fuzz/).
+# Installs what the tests need, builds the web page (build-web/) and povvesk and runs
+# every test through ctest; then the same tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), and each fuzz target for a short while
+# (fuzz.sh, build-fuzz/).
 #   POVVESK_FUZZ_SECONDS   seconds per fuzz target (default 30; 0 skips fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup.sh
 setup_packages "${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev faketime tmux \
   clang-format git xvfb xdotool x11-apps imagemagick povray libpng-dev clang libclang-rt-14-dev \
-  lintian dpkg-dev binutils file man-db groff-base
+  lintian dpkg-dev binutils file man-db groff-base "${web_packages[@]}" chromium
+setup_web_build
 setup_build
 ctest --test-dir build --output-on-failure -j "$(nproc)" | tee build/ctest.log
 

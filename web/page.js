@@ -157,6 +157,10 @@
         .then(function (status) {
           ended(file.name, status);
         });
+    }).catch(function (error) {
+      current.ended = true;
+      message.textContent = "The program failed in this browser: " + error;
+      again.hidden = false;
     });
   }
 

@@ -8,6 +8,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -20,10 +21,11 @@
 
 // The page's side, in web/library.js.
 extern "C" {
-// Shows an RGBA image of the whole screen, the text rows (UTF-8, one line each) when
-// `text` is not null, and a cursor at the cell given when `typing` is non-zero.
-void povvesk_page_show(const std::uint8_t* rgba, const char* text, int cursor_col, int cursor_row,
-                       int typing);
+// Shows the area [x0, x1) x [y0, y1) of the RGBA image of the whole screen, the text
+// rows (UTF-8, one line each) when `text` is not null, and a cursor at the cell given
+// when `typing` is non-zero.
+void povvesk_page_show(const std::uint8_t* rgba, int x0, int y0, int x1, int y1, const char* text,
+                       int cursor_col, int cursor_row, int typing);
 // Takes the next key from the page's queue: its DOM key name (UTF-8) into `name`,
 // and 1 when Ctrl was held, 0 when not; -1 when no key is waiting.
 int povvesk_page_key(char* name, int size);
@@ -113,7 +115,6 @@ class web_backend final : public backend {
       if (++calls_ % clock_every != 0 || emscripten_get_now() < next_frame_) return;
     }
     show(s);
-    if (!urgent) povvesk_page_yield();
   }
 
   int read_key(bool wait) override {
@@ -166,13 +167,44 @@ class web_backend final : public backend {
 
  private:
   // The screen as the page shows it: the picture, and each written cell's glyph in
-  // the text colour on colour 0 over it.
+  // the text colour on colour 0 over it. Only what changed since the last frame is
+  // made again: the drawn area and the bands of the rows whose cells changed.
   void show(screen& s) {
     shown_ = &s;
-    const bool cells = s.dirty_cells || text_.empty();
-    for (std::size_t i = 0; i < image_.size(); ++i) image_[i] = colours_[s.pixels[i]];
+    area changed = s.dirty_pixels;
+    bool cells = text_.empty();
+    if (row_changes_.size() != s.row_changes.size()) {
+      row_changes_.assign(s.row_changes.size(), ~std::uint64_t{0});
+    }
     for (int row = 0; row < rows; ++row) {
-      for (int col = 0; col < cols; ++col) {
+      if (row_changes_[row] == s.row_changes[row]) continue;
+      row_changes_[row] = s.row_changes[row];
+      changed.add(0, row * glyph_height, screen_width, (row + 1) * glyph_height);
+      cells = true;
+    }
+    if (!changed.empty()) compose(s, changed);
+    if (cells) make_text(s);
+    povvesk_page_show(reinterpret_cast<const std::uint8_t*>(image_.data()), changed.x0, changed.y0,
+                      changed.x1, changed.y1, cells ? text_.c_str() : nullptr, s.cursor_col,
+                      s.cursor_row, typing_);
+    s.dirty_pixels = {};
+    s.dirty_cells = false;
+    unshown_ = false;
+    next_frame_ = emscripten_get_now() + frame_ms;
+  }
+
+  void compose(const screen& s, area& a) {
+    a.x0 = std::max(a.x0, 0);
+    a.y0 = std::max(a.y0, 0);
+    a.x1 = std::min(a.x1, screen_width);
+    a.y1 = std::min(a.y1, screen_height);
+    for (int y = a.y0; y < a.y1; ++y) {
+      const std::uint8_t* in = &s.pixels[y * screen_width];
+      std::uint32_t* out = &image_[y * screen_width];
+      for (int x = a.x0; x < a.x1; ++x) out[x] = colours_[in[x] & 15];
+    }
+    for (int row = a.y0 / glyph_height; row <= (a.y1 - 1) / glyph_height; ++row) {
+      for (int col = a.x0 / glyph_width; col <= (a.x1 - 1) / glyph_width; ++col) {
         const text_cell& cell = s.cell(col, row);
         if (!cell.written) continue;
         const std::uint8_t* bits = window_font[cell.ch];
@@ -184,25 +216,28 @@ class web_backend final : public backend {
         }
       }
     }
-    if (cells) {
-      text_.clear();
-      for (int row = 0; row < rows; ++row) {
-        std::string line;
-        for (int col = 0; col < cols; ++col) {
-          const text_cell& cell = s.cell(col, row);
-          append_utf8(line, cell.written && cell.ch != 0 ? cp437[cell.ch] : U' ');
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        text_ += line;
-        text_ += '\n';
+    // Whole cells were drawn: the area the page must take grows to them.
+    a.x0 = a.x0 / glyph_width * glyph_width;
+    a.y0 = a.y0 / glyph_height * glyph_height;
+    a.x1 = std::min(screen_width, (a.x1 + glyph_width - 1) / glyph_width * glyph_width);
+    a.y1 = std::min(screen_height, (a.y1 + glyph_height - 1) / glyph_height * glyph_height);
+  }
+
+  // The text rows for the page, one line each, without their trailing blanks.
+  void make_text(const screen& s) {
+    text_.clear();
+    for (int row = 0; row < rows; ++row) {
+      const std::size_t start = text_.size();
+      std::size_t end = start;
+      for (int col = 0; col < cols; ++col) {
+        const text_cell& cell = s.cell(col, row);
+        const bool shown = cell.written && cell.ch != 0 && cell.ch != ' ';
+        append_utf8(text_, shown ? cp437[cell.ch] : U' ');
+        if (shown) end = text_.size();
       }
+      text_.resize(end);
+      text_ += '\n';
     }
-    povvesk_page_show(reinterpret_cast<const std::uint8_t*>(image_.data()),
-                      cells ? text_.c_str() : nullptr, s.cursor_col, s.cursor_row, typing_);
-    s.dirty_pixels = {};
-    s.dirty_cells = false;
-    unshown_ = false;
-    next_frame_ = emscripten_get_now() + frame_ms;
   }
 
   // The next key code from the page, or key_none.
@@ -243,6 +278,7 @@ class web_backend final : public backend {
   std::array<std::uint32_t, colour_count> colours_{};
   std::vector<std::uint32_t> image_ = std::vector<std::uint32_t>(screen_width * screen_height);
   std::string text_;
+  std::vector<std::uint64_t> row_changes_;  // the rows' change counts when last shown
   std::deque<int> keys_;
   screen* shown_ = nullptr;
   bool unshown_ = false;  // something changed since the last frame shown

@@ -2,10 +2,15 @@
 // program's JavaScript. The page (page.js) gives the module `povveskPage`: the
 // canvas's 2D context, the element of text rows, the key queue and a beep.
 mergeInto(LibraryManager.library, {
-  povvesk_page_show: function (rgba, text, cursorCol, cursorRow, typing) {
+  povvesk_page_show: function (rgba, x0, y0, x1, y1, text, cursorCol, cursorRow, typing) {
     var page = Module.povveskPage;
-    page.image.data.set(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4));
-    page.show(text ? UTF8ToString(text) : null, cursorCol, cursorRow, typing !== 0);
+    var data = page.image.data;
+    for (var y = y0; y < y1; ++y) {
+      var at = (y * 640 + x0) * 4;
+      data.set(HEAPU8.subarray(rgba + at, rgba + at + (x1 - x0) * 4), at);
+    }
+    page.show(text ? UTF8ToString(text) : null, cursorCol, cursorRow, typing !== 0,
+      x1 > x0 && y1 > y0 ? [x0, y0, x1 - x0, y1 - y0] : null);
   },
   povvesk_page_key: function (name, size) {
     var key = Module.povveskPage.keys.shift();

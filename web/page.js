@@ -62,7 +62,14 @@
       blink: true,
       ended: false,
       bell: bell,
-      show: function (lines, col, row, typing) {
+      // When the last key came and the screen last changed (performance.now()), for
+      // the benchmark.
+      keyAt: 0,
+      shownAt: 0,
+      // Takes the new text rows (null when unchanged), the cursor, and the area of the
+      // image that changed (null when none did).
+      show: function (lines, col, row, typing, changed) {
+        p.shownAt = performance.now();
         if (lines !== null) {
           const split = lines.split("\n");
           for (let i = 0; i < rows.length; ++i) {
@@ -70,9 +77,14 @@
             if (rows[i].textContent !== line) rows[i].textContent = line;
           }
         }
-        p.cursor = typing ? { col: col, row: row } : null;
-        p.blink = true;
-        p.paint();
+        const cursor = typing ? { col: col, row: row } : null;
+        if (cursor || p.cursor) {
+          p.cursor = cursor;
+          p.blink = true;
+          p.paint();
+        } else if (changed) {
+          context.putImageData(p.image, 0, 0, changed[0], changed[1], changed[2], changed[3]);
+        }
       },
       paint: function () {
         context.putImageData(p.image, 0, 0);
@@ -97,13 +109,15 @@
   window.addEventListener("keydown", function (e) {
     if (!page || page.ended || e.isComposing || e.metaKey || e.altKey) return;
     page.keys.push({ key: e.key, ctrl: e.ctrlKey });
+    page.keyAt = performance.now();
     // Keys the browser would act on (Backspace, Tab, Space, the arrows, Ctrl+U ...)
     // are the program's while it runs; F5, F11 and F12 stay the browser's too.
     if (!/^F(5|11|12)$/.test(e.key)) e.preventDefault();
     if (page.keyWaiter) {
+      // The program goes on once this event is done with, not inside it.
       const wake = page.keyWaiter;
       page.keyWaiter = null;
-      wake();
+      queueMicrotask(wake);
     }
   });
 
@@ -148,6 +162,7 @@
     message.textContent = file.note;
     again.hidden = true;
     page = makePage();
+    window.povveskPage = page;
     const current = page;
     canvas.focus();
     povveskModule({ povveskPage: page, print: console.log, printErr: console.error }).then(function (module) {
@@ -164,6 +179,11 @@
     });
   }
 
+  // The benchmark's page (bench/bench.html) runs its own program on this page.
+  window.povveskMakePage = function () {
+    page = makePage();
+    return page;
+  };
   again.addEventListener("click", start);
-  window.addEventListener("load", start);
+  if (!window.povveskBench) window.addEventListener("load", start);
 })();

@@ -13,6 +13,7 @@ const { execFileSync } = require("child_process");
 const fs = require("fs");
 const path = require("path");
 const { Browser, serve } = require("./cdp.js");
+const { rowsText, prompts, choicePrompt, shows, answer } = require("./dialogue.js");
 
 const args = { group: process.argv[2] };
 for (let i = 3; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
@@ -26,34 +27,7 @@ const skip = (why) => {
 const frozen = "2026-12-20 03:14:15";
 const frozenMs = Date.UTC(2026, 11, 20, 3, 14, 15);
 
-const rowsText = "[...document.getElementById('text').children].map((d) => d.textContent).join('\\n')";
 const messageText = "document.getElementById('message').textContent";
-
-// What must show before each of the eight answers is typed.
-const prompts = [
-  /Enter Ray Tracer\n[^]*Choice \[\d+\] :\s*$/,
-  /Enter Type of Bounds\n[^]*Choice \[\d+\] :\s*$/,
-  /Enter zmax \(depth of region \) \[[^\]]*\] :\s*$/,
-  /Enter Number Textures \[\d+\] :\s*$/,
-  /Enter Max Spheres \(1-5000\) \[\d+\] :\s*$/,
-  /Enter Min Radius \(0\.01-10\) \[[^\]]*\] :\s*$/,
-  /Enter Max Radius \(1-100\) \[[^\]]*\] :\s*$/,
-  /Enter Distribution Type\n[^]*Choice \[\d+\] :\s*$/,
-];
-const choicePrompt = "<W>rite <Q>uit <R>edo";
-
-function shows(pattern) {
-  return rowsText + ".match(" + pattern.toString() + ") !== null";
-}
-
-// Types the answers, each when its prompt shows.
-async function answer(page, answers) {
-  for (let i = 0; i < answers.length; ++i) {
-    await page.waitFor(shows(prompts[i]), 30000, rowsText);
-    await page.type(answers[i]);
-    await page.key("Enter");
-  }
-}
 
 // What povvesk_expect writes (and, when `image` is given, shows) for these events.
 function expected(name, events, image) {
@@ -173,15 +147,16 @@ const endingCases = [
     expect: quiet,
   },
   {
-    // The key is typed with the last answer, so it waits for the placement's first
-    // look at the keyboard.
+    // The key comes in the same turn of the page as the Return of the last answer,
+    // so it waits for the placement's first look at the keyboard.
     name: "a key during placement",
     drive: async (page) => {
       await answer(page, ["1", "1", "0", "1", "5000", "0.01", "75"]);
       await page.waitFor(shows(prompts[7]), 30000, rowsText);
       await page.type("1");
-      await page.key("Enter");
-      await page.type("x");
+      await page.evaluate(
+        "for (const key of ['Enter', 'x']) window.dispatchEvent(new KeyboardEvent('keydown', { key }))"
+      );
     },
     expect: /stopped \(exit status 1\): vesk\.inc was not written/,
   },

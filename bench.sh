@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need, builds povvesk and runs the placement benchmarks
 # (fixed seeds, scripted screen), then whole dense generations on a terminal (tmux)
-# and in a window against the scripted screen, and in the web page. Arguments go to the
-# placement benchmark
-# binary, for example
+# and in a window and in the web page against the scripted screen. Arguments go to the
+# placement benchmark binary, for example
 #   ./bench.sh --benchmark_filter=a_dense_flat
 # Without arguments every benchmark runs nine times, the repetitions of all of them
 # shuffled together so that a slow spell of the machine falls on index, scan and floor

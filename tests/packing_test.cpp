@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "packing/placement.h"
 #include "packing/radius.h"
 #include "packing/random.h"
 #include "packing/table.h"
@@ -37,12 +38,14 @@ TEST(Generator, EvenDistributionCoversBothEnds) {
 }
 
 TEST(Generator, GaussIsTheMeanOfItsDraws) {
+  // After srand(1) the draws are 346, 130, 10982, 1090, 11656 (24204 together), then
+  // 7117, 17595, 6415, 22948, 31126 (109405 for all ten).
   srand(1);
-  int sum = 0;
-  for (int i = 0; i < 5; ++i) sum += rand();
+  EXPECT_EQ(GaussDistribution(5), 24204 / 5.0 / 32767.0);
   srand(1);
-  EXPECT_EQ(GaussDistribution(5), (sum / 5.0) / 32767.0);
-  EXPECT_NEAR((sum / 5.0) / 32767.0, 0.147734, 1e-6);
+  EXPECT_NEAR(GaussDistribution(5), 0.147734, 1e-6);
+  srand(1);
+  EXPECT_EQ(GaussDistribution(10), 109405 / 10.0 / 32767.0);
 }
 
 class Distribution : public program_state {};
@@ -69,9 +72,18 @@ TEST_F(Table, DistanceIsToTheSurface) {
 }
 
 TEST_F(Table, BoundingRecordOfTheScreen) {
-  c[MAX_CIRCLES] = {xmax / 2, ymax / 2, 0, min(xmax, ymax) * 0.5};
-  EXPECT_EQ(c[MAX_CIRCLES].x, 319.5);
-  EXPECT_EQ(c[MAX_CIRCLES].r, 239.5);
+  // Every generation writes it, whatever the type of bounds.
+  for (double depth : {0.0, 123.45}) {
+    zmax = depth;
+    start_generation();
+    const circle_type& b = c[MAX_CIRCLES];
+    EXPECT_EQ(b.x, 319.5);
+    EXPECT_EQ(b.y, 239.5);
+    EXPECT_EQ(b.z, depth == 0 ? 0 : 61.725);
+    EXPECT_EQ(b.r, 239.5);
+  }
+  zmax = 0;
+  start_generation();
   EXPECT_EQ(distance(319.5, 239.5, 0, MAX_CIRCLES), -239.5);
 }
 
@@ -82,7 +94,13 @@ TEST(MinMax, EqualArgumentsGiveTheSecond) {
   EXPECT_EQ(max(1, 2), 2);
 }
 
-class RadiusRule : public program_state {};
+class RadiusRule : public program_state {
+ protected:
+  void SetUp() override {
+    program_state::SetUp();
+    open_screen();
+  }
+};
 
 TEST_F(RadiusRule, FirstSphereByTypeOfBounds) {
   struct {
@@ -95,8 +113,7 @@ TEST_F(RadiusRule, FirstSphereByTypeOfBounds) {
   };
   for (const auto& t : cases) {
     constrain = static_cast<std::int16_t>(t.bounds);
-    c[MAX_CIRCLES] = {xmax / 2, ymax / 2, zmax / 2, min(xmax, ymax) * 0.5};
-    N = 0;
+    start_generation();
     EXPECT_EQ(new_radius(t.x, t.y, t.z), t.want) << t.bounds << " at " << t.x << "," << t.y;
   }
 }
@@ -133,6 +150,46 @@ TEST_F(RadiusRule, EqualToTheRunningRadiusCountsAsTouching) {
   max_radius = 20;
   place({{100, 100, 0, 10}});
   EXPECT_EQ(new_radius(130, 100, 0), 20);
+}
+
+class Placement : public program_state {
+ protected:
+  void SetUp() override {
+    program_state::SetUp();
+    open_screen();
+  }
+};
+
+TEST_F(Placement, TheFirstSphereTakesTheFirstCandidate) {
+  // Centres constrained to the region: the first candidate is the first sphere, with
+  // the largest radius. Its centre is x, y and then z (when the region is deep), each
+  // the region's size times one fraction; the draws of each seed are worked out by
+  // hand from the generator's rule (see GaussIsTheMeanOfItsDraws for seed 1).
+  struct {
+    std::uint16_t seed;
+    int method;
+    double depth;
+    circle_type want;
+  } cases[] = {
+      // 2405, 29071, 11885
+      {1994, 1, 100, {46.9006927701651, 424.9705191198462, 36.27124851222266, 75}},
+      // means of 24204 / 5 and 85201 / 5
+      {1, 2, 0, {94.4020264290292, 249.09988097781306, 0, 75}},
+      // means of 109405 / 10, 149507 / 10 and 229876 / 10
+      {1, 3, 50, {213.35427411725212, 218.554805139317, 35.07736442152165, 75}},
+  };
+  for (const auto& t : cases) {
+    distMethod = static_cast<std::int16_t>(t.method);
+    zmax = t.depth;
+    num_circles = 1;
+    srand(t.seed);
+    place_circles();
+    ASSERT_EQ(num_circles, 1);
+    EXPECT_DOUBLE_EQ(c[0].x, t.want.x) << "seed " << t.seed;
+    EXPECT_DOUBLE_EQ(c[0].y, t.want.y) << "seed " << t.seed;
+    EXPECT_DOUBLE_EQ(c[0].z, t.want.z) << "seed " << t.seed;
+    EXPECT_EQ(c[0].r, 75) << "seed " << t.seed;
+  }
 }
 
 }  // namespace

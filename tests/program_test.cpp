@@ -321,7 +321,8 @@ TEST_F(Program, FailedWriteIsReportedAfterGraphicsCloses) {
 
 TEST_F(Program, SameSecondSameSettingsSamePacking) {
   std::string first, second;
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  std::time_t second_of_both = -1;
+  for (int attempt = 0; attempt < 20 && second_of_both < 0; ++attempt) {
     const std::time_t before = std::time(nullptr);
     for (std::string* text : {&first, &second}) {
       reset_settings();
@@ -330,11 +331,95 @@ TEST_F(Program, SameSecondSameSettingsSamePacking) {
       ASSERT_EQ(run(), 0);
       *text = read_file(out_);
     }
-    if (std::time(nullptr) == before) break;  // both generations had the same seed
+    if (std::time(nullptr) == before) second_of_both = before;  // both had the same seed
   }
+  ASSERT_GE(second_of_both, 0) << "no two runs within one second";
   EXPECT_EQ(spheres_in(first).size(), 50u);
   // Same seed: same spheres; the colours differ only if the draws did.
   EXPECT_EQ(first, second);
+
+  // The seed is the low 16 bits of the second. The first sphere, of the largest
+  // radius, is the first candidate: the first two draws, over 32767, of the width and
+  // the height. The generator's rule, worked out here: s = s * 22695477 + 1 (mod
+  // 2^32), each draw (s >> 16) & 32767.
+  std::uint32_t s = static_cast<std::uint16_t>(second_of_both);
+  const auto draw = [&s] {
+    s = s * 22695477u + 1u;
+    return static_cast<double>((s >> 16) & 32767u);
+  };
+  const double x = draw() / 32767 * 639;
+  const double y = draw() / 32767 * 479;
+  char line[200];
+  std::snprintf(line, sizeof line, "scale <75, 75, 75> translate <%g, %g, 0>", x, y);
+  EXPECT_NE(first.find(line), std::string::npos) << line;
+}
+
+// The text of the prompt being answered: the cursor's row.
+std::string prompt_row(const screen& s) {
+  return row(s, s.cursor_row + 1);
+}
+
+// The number of spheres the next dialogue offers after the pass whose key wait
+// showed `s`: those asked for, or fewer when the placement gave up.
+std::string spheres_after(const screen& s, const std::string& asked) {
+  const std::string give_up = "ERROR! couldn't place circle #";
+  for (int r = 1; r <= s.rows; ++r) {
+    const std::string text = row(s, r);
+    if (text.starts_with(give_up)) {
+      return text.substr(give_up.size(), text.find(' ', give_up.size()) - give_up.size());
+    }
+  }
+  return asked;
+}
+
+TEST_F(Program, RedoOffersEveryAnswerInItsOwnBrackets) {
+  // Three passes: the second and the third dialogue offer the answers of the pass
+  // before. Every answer differs from the other settings' answers of its pass and from
+  // its own answer of the other pass.
+  answers({"2", "3", "123.45", "12", "37", "0.1234", "12.34", "1"}).key('r');
+  answers({"1", "2", "75.5", "3", "21", "2.5", "40", "3"}).key('r');
+  answers({"", "", "", "", "", "", "", ""}).key('q');
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(keys_->line_waits.size(), 24u);
+  ASSERT_EQ(keys_->key_waits.size(), 3u);
+  const std::string first_count = spheres_after(keys_->key_waits[0], "37");
+  const std::string second_count = spheres_after(keys_->key_waits[1], "21");
+  const std::vector<std::string> second = {
+      "Choice [2] :",
+      "Choice [3] :",
+      "Enter zmax (depth of region ) [123.45] :",
+      "Enter Number Textures [12] :",
+      "Enter Max Spheres (1-5000) [" + first_count + "] :",
+      "Enter Min Radius (0.01-10) [0.1234 ] :",
+      "Enter Max Radius (1-100) [12.340000] :",
+      "Choice [1] :",
+  };
+  const std::vector<std::string> third = {
+      "Choice [1] :",
+      "Choice [2] :",
+      "Enter zmax (depth of region ) [75.5] :",
+      "Enter Number Textures [3] :",
+      "Enter Max Spheres (1-5000) [" + second_count + "] :",
+      "Enter Min Radius (0.01-10) [2.5000 ] :",
+      "Enter Max Radius (1-100) [40.000000] :",
+      "Choice [3] :",
+  };
+  for (std::size_t p = 0; p < 8; ++p) {
+    EXPECT_EQ(prompt_row(keys_->line_waits[8 + p]), second[p]) << "second pass, prompt " << p;
+    EXPECT_EQ(prompt_row(keys_->line_waits[16 + p]), third[p]) << "third pass, prompt " << p;
+  }
+  // The menus above the choice prompts are the menus of their own settings.
+  EXPECT_EQ(row(keys_->line_waits[9], 15), "3=objects constrained to spherical region");
+  EXPECT_EQ(row(keys_->line_waits[15], 18), "3=Gaussian Distribution, 10 Samples");
+  // Empty answers kept the second pass's settings.
+  EXPECT_EQ(raytracer_kind, 1);
+  EXPECT_EQ(constrain, 2);
+  EXPECT_EQ(zmax, 75.5);
+  EXPECT_EQ(num_textures, 3);
+  EXPECT_EQ(min_radius, 2.5);
+  EXPECT_EQ(max_radius, 40);
+  EXPECT_EQ(distMethod, 3);
+  EXPECT_EQ(read_file(out_), "");
 }
 
 }  // namespace

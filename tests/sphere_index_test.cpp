@@ -75,8 +75,7 @@ class SphereIndex : public program_state {
   // candidates that disagreed (and reports the first few).
   int compare_candidates(const settings_case& k, int seed, int spheres, long budget) {
     use(k, spheres, seed);
-    c[MAX_CIRCLES] = {xmax / 2, ymax / 2, zmax / 2, min(xmax, ymax) * 0.5};
-    reset_sphere_index();
+    start_generation();
     int wrong = 0;
     long drawn = 0;
     for (N = 0; N < num_circles && drawn < budget; ++N) {

@@ -1,0 +1,280 @@
+// What every generation promises, checked on whole generations of the placement loop
+// over a table of settings, against the geometry of the region worked out here:
+//  - every centre lies in the region 0..639 x 0..479 x 0..zmax;
+//  - bounds 2 keep the whole sphere in the box (in depth only when the region is
+//    deeper than two smallest radii), bounds 3 in the sphere inscribed in the region;
+//  - every radius lies within min_radius..max_radius;
+//  - no two spheres overlap, and every sphere after the first touches one placed
+//    before it (both within rounding);
+//  - a generation that gives up says so and keeps the spheres it placed;
+//  - after the main loop's sort the table is farthest first, then larger radius
+//    first, then x and y ascending, and holds the same spheres.
+// And the shape of the candidate centres of each distribution: the placement's own
+// candidates have the mean and spread of the mean of 1, 5 or 10 even draws.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "control/program.h"
+#include "control/settings.h"
+#include "display/backend.h"
+#include "display/graphics.h"
+#include "display/scripted_backend.h"
+#include "packing/placement.h"
+#include "packing/random.h"
+#include "packing/table.h"
+#include "tests/fixture.h"
+
+namespace povvesk {
+namespace {
+
+// The region of the screen the tests run on, and the sphere inscribed in it.
+constexpr double width = 639, height = 479;
+constexpr double inscribed_x = 319.5, inscribed_y = 239.5, inscribed_r = 239.5;
+
+struct packing_case {
+  std::uint16_t seed;
+  int bounds, method;
+  double depth, min_r, max_r;
+  int spheres;
+};
+
+std::string describe(const packing_case& k) {
+  std::ostringstream s;
+  s << "seed " << k.seed << ", bounds " << k.bounds << ", distribution " << k.method << ", depth "
+    << k.depth << ", radii " << k.min_r << ".." << k.max_r << ", " << k.spheres << " spheres";
+  return s.str();
+}
+
+double centre_distance(const circle_type& a, const circle_type& b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                   (a.z - b.z) * (a.z - b.z));
+}
+
+// Rounding allowance for values of magnitude `m`.
+double slack(double m) {
+  return 1e-9 * std::max(1.0, std::fabs(m));
+}
+
+// The first few broken promises of one generation.
+class findings {
+ public:
+  explicit findings(std::string what) : what_(std::move(what)) {}
+  ~findings() {
+    if (count_ > 0) ADD_FAILURE() << what_ << ": " << count_ << " broken\n" << text_.str();
+  }
+  std::ostream& add() {
+    if (++count_ <= 5) return text_ << "  ";
+    return sink_;
+  }
+  bool any() const { return count_ > 0; }
+
+ private:
+  std::string what_;
+  int count_ = 0;
+  std::ostringstream text_, sink_;
+};
+
+std::ostream& operator<<(std::ostream& out, const circle_type& s) {
+  return out << "(" << s.x << ", " << s.y << ", " << s.z << " r " << s.r << ")";
+}
+
+class Generation : public testing::program_state {
+ protected:
+  void SetUp() override {
+    program_state::SetUp();
+    open_screen(script_);
+  }
+
+  // One generation on the case's seed, on a cleared screen as the main loop runs it.
+  void generate(const packing_case& k) {
+    reset_settings();
+    xmax = getmaxx();
+    ymax = getmaxy();
+    constrain = static_cast<std::int16_t>(k.bounds);
+    distMethod = static_cast<std::int16_t>(k.method);
+    zmax = k.depth;
+    min_radius = k.min_r;
+    max_radius = k.max_r;
+    num_circles = static_cast<std::int16_t>(k.spheres);
+    std::fill(table_.begin(), table_.end(), circle_type{});
+    cleardevice();
+    srand(k.seed);
+    place_circles();
+  }
+
+  // The row of the screen that holds `text`, or -1.
+  int row_with(const std::string& text) const {
+    const display::screen& s = *display::active_screen();
+    for (int r = 0; r < s.rows; ++r) {
+      if (s.row_text(r).find(text) != std::string::npos) return r;
+    }
+    return -1;
+  }
+
+  // Checks every promise of the generation just run.
+  void check(const packing_case& k) {
+    ASSERT_EQ(xmax, width);
+    ASSERT_EQ(ymax, height);
+    const std::string what = describe(k);
+    findings broken(what);
+    const int placed = num_circles;
+    EXPECT_EQ(N, placed) << what;
+
+    // All or some: a generation that stops short says so, with the number placed.
+    const std::string give_up = "ERROR! couldn't place circle #" + std::to_string(placed) +
+                                " after 12000 tries... giving up.";
+    if (placed < k.spheres) {
+      EXPECT_GE(row_with(give_up), 0) << what << ": no give-up message for " << placed;
+      EXPECT_EQ(c[placed].r, 0) << what << ": a sphere recorded past the count";
+    } else {
+      EXPECT_EQ(placed, k.spheres) << what;
+      EXPECT_EQ(row_with("ERROR!"), -1) << what;
+    }
+
+    const bool depth_walls = 2 * k.min_r < k.depth;
+    for (int i = 0; i < placed; ++i) {
+      const circle_type& s = c[i];
+      if (!(k.min_r <= s.r && s.r <= k.max_r)) broken.add() << i << s << ": radius out of range\n";
+      if (!(0 <= s.x && s.x <= width && 0 <= s.y && s.y <= height && 0 <= s.z && s.z <= k.depth)) {
+        broken.add() << i << s << ": centre outside the region\n";
+      }
+      if (k.bounds == 2) {
+        const double e = slack(width);
+        bool inside =
+            s.x - s.r >= -e && s.x + s.r <= width + e && s.y - s.r >= -e && s.y + s.r <= height + e;
+        if (depth_walls) inside = inside && s.z - s.r >= -e && s.z + s.r <= k.depth + e;
+        if (!inside) broken.add() << i << s << ": not wholly in the box\n";
+      }
+      if (k.bounds == 3) {
+        const circle_type middle{inscribed_x, inscribed_y, k.depth / 2, 0};
+        if (centre_distance(s, middle) + s.r > inscribed_r + slack(inscribed_r)) {
+          broken.add() << i << s << ": not wholly in the inscribed sphere\n";
+        }
+      }
+      if (i == 0 && k.bounds == 1 && s.r != k.max_r) {
+        broken.add() << "the first sphere " << s << " is not of the largest radius\n";
+      }
+      // Gap to the spheres placed before: none negative, the nearest zero.
+      double nearest_gap = HUGE_VAL;
+      for (int j = 0; j < i; ++j) {
+        const double d = centre_distance(s, c[j]);
+        const double gap = d - s.r - c[j].r;
+        if (gap < -slack(d)) broken.add() << i << s << " overlaps " << j << c[j] << "\n";
+        if (std::fabs(gap) < std::fabs(nearest_gap)) nearest_gap = gap;
+      }
+      if (i > 0 && std::fabs(nearest_gap) > slack(width)) {
+        broken.add() << i << s << " touches none placed before it (nearest gap " << nearest_gap
+                     << ")\n";
+      }
+    }
+    if (broken.any()) return;
+
+    // The sort step of the main loop, then the order it promises.
+    std::vector<circle_type> before(c, c + placed);
+    std::qsort(c, static_cast<std::size_t>(placed), sizeof(circle_type), sort_function);
+    const auto key = [](const circle_type& s) { return std::tuple{-s.z, -s.r, s.x, s.y}; };
+    for (int i = 1; i < placed; ++i) {
+      if (key(c[i]) < key(c[i - 1])) {
+        broken.add() << "sorted " << i - 1 << c[i - 1] << " before " << i << c[i] << "\n";
+      }
+    }
+    std::vector<circle_type> after(c, c + placed);
+    const auto by_key = [&](const circle_type& a, const circle_type& b) { return key(a) < key(b); };
+    std::sort(before.begin(), before.end(), by_key);
+    std::sort(after.begin(), after.end(), by_key);
+    const auto same = [&](const circle_type& a, const circle_type& b) {
+      return key(a) == key(b) && a.r == b.r;
+    };
+    if (!std::equal(before.begin(), before.end(), after.begin(), same)) {
+      broken.add() << "the sort changed the spheres\n";
+    }
+  }
+
+  std::shared_ptr<display::script> script_ = std::make_shared<display::script>();
+};
+
+TEST_F(Generation, EveryGenerationKeepsItsPromises) {
+  // Narrow radii 8..16 need no wall at depth 12 (16 is not less than 12); the wide
+  // ones do.
+  for (std::uint16_t seed : {1994, 47360, 65535}) {
+    for (int bounds : {1, 2, 3}) {
+      for (int method : {1, 2, 3}) {
+        for (double depth : {0.0, 12.0, 150.0}) {
+          for (auto [min_r, max_r] : {std::pair{0.01, 75.0}, {8.0, 16.0}}) {
+            const packing_case k{seed, bounds, method, depth, min_r, max_r, 150};
+            generate(k);
+            check(k);
+            EXPECT_EQ(num_circles, 150) << describe(k) << ": gave up";
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Generation, AGenerationThatGivesUpKeepsWhatItPlaced) {
+  // Far more spheres of a large smallest radius than the region holds.
+  const packing_case cases[] = {
+      {1994, 1, 1, 0, 10, 75, 5000}, {1994, 2, 2, 0, 10, 75, 5000}, {1994, 3, 3, 0, 10, 75, 5000},
+      {7, 1, 3, 40, 10, 20, 5000},   {7, 2, 1, 40, 10, 20, 5000},   {7, 3, 2, 40, 10, 20, 5000},
+      {7, 2, 1, 15, 10, 12, 5000},    // too thin for walls in depth
+      {1, 2, 1, 150, 0.01, 75, 100},  // the first sphere small, in a corner
+  };
+  for (const packing_case& k : cases) {
+    generate(k);
+    check(k);
+    EXPECT_LT(num_circles, k.spheres) << describe(k) << ": did not give up";
+    EXPECT_GT(num_circles, 1) << describe(k);
+  }
+}
+
+// Mean and standard deviation of a sample.
+struct spread {
+  double mean, sd;
+};
+spread spread_of(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  const double mean = sum / v.size();
+  double sq = 0;
+  for (double x : v) sq += (x - mean) * (x - mean);
+  return {mean, std::sqrt(sq / (v.size() - 1))};
+}
+
+TEST_F(Generation, CandidateCentresHaveTheShapeOfTheirDistribution) {
+  // With centres constrained to the region, the first sphere of a generation takes
+  // its first candidate; one-sphere generations one after another, on a generator
+  // that runs on, show the placement's candidates in order. A fraction that is the
+  // mean of n even draws has mean 1/2 and standard deviation sqrt(1 / (12 n)).
+  constexpr int samples = 6000;
+  for (auto [method, draws] : {std::pair{1, 1}, {2, 5}, {3, 10}}) {
+    const packing_case k{12345, 1, method, 100, 0.01, 75, 1};
+    generate(k);
+    std::vector<double> x, y, z;
+    for (int i = 0; i < samples; ++i) {
+      place_circles();
+      ASSERT_EQ(num_circles, 1);
+      x.push_back(c[0].x / width);
+      y.push_back(c[0].y / height);
+      z.push_back(c[0].z / k.depth);
+    }
+    const double sd = std::sqrt(1.0 / (12.0 * draws));
+    for (auto [axis, values] : {std::pair{"x", &x}, {"y", &y}, {"z", &z}}) {
+      const spread s = spread_of(*values);
+      // Four standard errors for the mean; the spread to 5 % (the distributions'
+      // spreads are 41 % and more apart).
+      EXPECT_NEAR(s.mean, 0.5, 4 * sd / std::sqrt(samples)) << axis << ", distribution " << method;
+      EXPECT_NEAR(s.sd, sd, 0.05 * sd) << axis << ", distribution " << method;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace povvesk

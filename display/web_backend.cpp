@@ -1,9 +1,10 @@
 // The page side (web/library.js) holds the canvas, the text rows and the queue of
 // keys; this side turns the screen into an image and the page's key names into key
 // codes. The program cannot block the browser: a wait for a key gives control back
-// to the page until one comes, and while drawing goes on the page gets a turn (and
-// shows a frame) about 60 times a second. The clock is read only every so many
-// calls, since a call comes with every candidate.
+// to the page until one comes, and the placement's keyboard polls give the page a
+// turn about 30 times a second; drawing sends frames at the same pace, which the
+// browser paints at its next turn. The clock is read only every so many calls, since
+// a call comes with every candidate.
 #include "display/web_backend.h"
 
 #include <emscripten.h>
@@ -42,7 +43,7 @@ namespace {
 
 constexpr int cols = screen_width / glyph_width;    // 80
 constexpr int rows = screen_height / glyph_height;  // 30
-constexpr double frame_ms = 1000.0 / 60;
+constexpr double frame_ms = 1000.0 / 30;
 constexpr unsigned clock_every = 64;
 
 // The code of a key that has no character (arrows, Home, function keys and so on),

@@ -13,7 +13,7 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(dialogue generation)
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPOVVESK_FUZZ=ON -DPOVVESK_TESTS=OFF -DPOVVESK_BENCH=OFF >build-fuzz.log 2>&1 ||
+  -DPOVVESK_FUZZ=ON -DPOVVESK_TESTS=OFF -DPOVVESK_BENCH=OFF -DPOVVESK_WERROR=ON >build-fuzz.log 2>&1 ||
   { cat build-fuzz.log >&2; exit 1; }
 cmake --build build-fuzz -j "$(nproc)" >>build-fuzz.log 2>&1 || { tail -n 60 build-fuzz.log >&2; exit 1; }
 

@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Builds povvesk if needed and runs it: ./run.sh OUTFILE
+# Installs what building needs, builds the program alone into build-run/ (only what
+# changed since the last run) and runs it: ./run.sh OUTFILE
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-cd "$here"
-. tools/setup.sh
+. "$(dirname "$0")/tools/setup.sh"
 setup_packages "${build_packages[@]}"
-setup_build
-cd - >/dev/null
-exec "$here/build/povvesk" "$@"
+build_program
+exec "$povvesk_root/build-run/povvesk" "$@"

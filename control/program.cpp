@@ -1,8 +1,13 @@
 #include "control/program.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "control/dialogue.h"
@@ -18,14 +23,52 @@ namespace povvesk {
 
 namespace {
 
+const char* const usage_text = "\nPOV Vesk\n  Usage: POVVESK <outfile>\n";
+
+const char* const help_text =
+    "\n"
+    "Packs a region with random spheres that touch one another, shows the packing\n"
+    "on the screen (a desktop window, or this terminal) and, when you press W,\n"
+    "writes it to <outfile> as an include file for the POV-Ray ray tracer.\n"
+    "Until then an existing <outfile> keeps its content. Every setting is asked\n"
+    "for on the screen.\n"
+    "\n"
+    "  -h, --help     show this text\n"
+    "      --version  show the version\n"
+    "\n"
+    "The manual: man povvesk\n";
+
+// Opens the output file for writing without changing it: a missing file is created
+// empty, an existing one keeps its content until the write key empties it.
+std::FILE* open_output(const char* name) {
+  const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = fdopen(fd, "w");
+  if (stream == nullptr) close(fd);
+  return stream;
+}
+
+// Empties the output file in place, just before the include file goes into it, so
+// that a link, the file's owner and mode stay as they were. A device or a pipe has
+// nothing to empty.
+bool empty_output() {
+  const int fd = fileno(fpout);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return true;
+  return ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0;
+}
+
 // Writes the include file and makes sure all of it reached the file. On failure the
 // graphics screen is closed first, so the message stays readable.
 void write_and_close(const char* name) {
-  bool ok = true;
-  try {
-    write_pov_data();
-  } catch (const write_error&) {
-    ok = false;
+  bool ok = empty_output();
+  if (ok) {
+    try {
+      write_pov_data();
+    } catch (const write_error&) {
+      ok = false;
+    }
   }
   ok = std::fflush(fpout) == 0 && ok && !std::ferror(fpout);
   ok = std::fclose(fpout) == 0 && ok;
@@ -116,14 +159,24 @@ void init_graphics() {
 int program_main(int argc, char** argv) {
   std::vector<circle_type> table(MAX_CIRCLES + 1);
   c = table.data();
-  if (argc != 2) {
-    std::fputs("\nPOV Vesk\n  Usage: POVVESK <outfile>\n", stdout);
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(usage_text, stdout);
+    std::fputs(help_text, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("povvesk " POVVESK_VERSION "\n", stdout);
+    return 0;
+  }
+  // No options beyond those: "-x" is a mistake rather than a file's name (./-x names one).
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fputs(usage_text, stdout);
     return 1;
   }
   // A file that outgrows the size limit then fails its write, which is reported,
   // instead of ending the program at once with the file cut short and no word.
   std::signal(SIGXFSZ, SIG_IGN);
-  fpout = std::fopen(argv[1], "w");
+  fpout = open_output(argv[1]);
   if (fpout == nullptr) {
     std::printf("## Error!  Can't open %s ... aborting\n", argv[1]);
     return 1;

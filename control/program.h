@@ -3,9 +3,10 @@
 
 namespace povvesk {
 
-// The whole program: checks the command line, creates the output file, starts the
-// graphics screen and runs passes of dialogue, placement, redraw and one key until
-// the user writes or quits. Returns the exit status.
+// The whole program: checks the command line (or answers --help, -h, --version),
+// opens the output file (created when missing, an existing one left as it is until
+// the write key), starts the graphics screen and runs passes of dialogue, placement,
+// redraw and one key until the user writes or quits. Returns the exit status.
 int program_main(int argc, char** argv);
 
 // Starts the graphics screen, or reports the error through gerror.

@@ -235,7 +235,7 @@ class EmptyEnd : public EndToEnd, public ::testing::WithParamInterface<empty_end
 
 TEST_P(EmptyEnd, LeavesTheFileEmpty) {
   const empty_end& e = GetParam();
-  std::ofstream(out()) << "old contents\n";  // emptied at start-up, whatever follows
+  std::ofstream(out()) << "old contents\n";  // kept: only the write key changes it
   start();
   dialogue(e.answers);
   if (std::string(e.then) == "choice") {
@@ -250,7 +250,7 @@ TEST_P(EmptyEnd, LeavesTheFileEmpty) {
   }
   ASSERT_EQ(status(), e.status);
   expect_terminal_restored();
-  EXPECT_EQ(read_file(out()), "");
+  EXPECT_EQ(read_file(out()), "old contents\n");
   EXPECT_EQ(read_file(dir_ / "stderr"), "");
 }
 

@@ -189,18 +189,15 @@ TEST_P(Render, SpheresShowWhereTheFileSaysTheyAre) {
   const packing p = read_packing(inc);
   ASSERT_FALSE(p.spheres.empty());
 
-  const char* scene = t.dialect == 1 ? "vesk.pov" : "vesk-v1.pov";
-  for (const char* f : {scene, "vesk-frame.inc"}) {
-    fs::copy_file(fs::path(POVVESK_EXAMPLES) / f, dir / f);
-  }
-  const std::string command = "cd '" + dir.string() + "' && povray +I" + scene +
-                              " +Ovesk.png +FN8 +W" + std::to_string(image_width) + " +H" +
-                              std::to_string(image_height) + " -D -P >povray.log 2>&1";
+  // povvesk-render picks the scene for the file's dialect; the picture is small here.
+  const std::string command = "cd '" + dir.string() + "' && '" POVVESK_RENDER "' vesk.inc +FN8 +W" +
+                              std::to_string(image_width) + " +H" + std::to_string(image_height) +
+                              " >render.log 2>&1";
   const int status = std::system(command.c_str());
-  const std::string log = testing::read_file(dir / "povray.log");
+  const std::string log = testing::read_file(dir / "render.log");
   ASSERT_EQ(status, 0) << log;
-  EXPECT_EQ(log.find("Parse Error"), std::string::npos) << log;
-  EXPECT_NE(log.find("POV-Ray finished"), std::string::npos) << log;
+  const std::string scene = t.dialect == 1 ? "vesk.pov" : "vesk-v1.pov";
+  EXPECT_NE(log.find("with " + scene + "\n"), std::string::npos) << log;
 
   const image img = read_png(dir / "vesk.png");
   ASSERT_EQ(img.width, image_width);

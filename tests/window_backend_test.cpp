@@ -19,6 +19,7 @@
 #include "display/console.h"
 #include "display/graphics.h"
 #include "display/window_font.h"
+#include "tests/files.h"
 #include "tests/fixture.h"
 
 namespace povvesk {
@@ -351,7 +352,7 @@ TEST(window_open, ADesktopIsADisplayThatIsSetAndNotEmpty) {
 }
 
 // The whole program in the window: closing it ends the program with status 1 and
-// an empty file, in the dialogue and after it.
+// the file as it was, in the dialogue and after it.
 class window_program : public testing::program_state {
  protected:
   void SetUp() override {
@@ -384,7 +385,7 @@ TEST_F(window_program, ClosedDuringTheDialogue) {
   press(SDLK_RETURN);
   push_window_event(SDL_QUIT);
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(std::filesystem::file_size(path_), 0u);
+  EXPECT_EQ(testing::read_file(path_), "old contents\n");
   EXPECT_EQ(display::active_screen(), nullptr) << "graphics closed";
 }
 
@@ -396,7 +397,7 @@ TEST_F(window_program, ClosedWhileSpheresArePlaced) {
   }
   push_window_event(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE);
   EXPECT_EQ(run(), 1);
-  EXPECT_EQ(std::filesystem::file_size(path_), 0u);
+  EXPECT_EQ(testing::read_file(path_), "old contents\n");
   EXPECT_EQ(display::active_screen(), nullptr);
 }
 

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# povvesk-render from the outside: the scene for each dialect, the picture's name,
+# and what it says when POV-Ray is missing or the file is not povvesk's.
+#   render_command_test.sh POVVESK_RENDER TEST_DATA WORK_DIR
+set -euo pipefail
+render=$1 data=$2 work=$3
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+fail=0
+check() {  # check DESCRIPTION COMMAND...
+  if ! "${@:2}"; then
+    echo "FAIL: $1"
+    fail=1
+  fi
+}
+is_png() { [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; }
+
+# POV-Ray missing: a PATH with the tools the script uses, but no povray.
+mkdir bin
+for t in sh sed head cp mktemp rm tail; do ln -s "$(command -v "$t")" "bin/$t"; done
+cp "$data/worked-2.0.inc" flat.inc
+status=0
+PATH="$work/bin" "$render" flat.inc 2>err || status=$?
+check "without POV-Ray the status is not 0" test "$status" -ne 0
+check "without POV-Ray it says so" grep -q "POV-Ray is not installed" err
+check "without POV-Ray no picture is written" test ! -e flat.png
+
+# Not an include file written by povvesk.
+echo '#declare Mine = sphere { <0, 0, 0> 1 }' >mine.inc
+status=0
+"$render" mine.inc 2>err || status=$?
+check "a file of another's gives status 1 (got $status)" test "$status" -eq 1
+check "a file of another's is named as such" grep -q "not an include file written by povvesk" err
+
+# No file, or an option it does not know: the usage line, status 2.
+for args in "" "-x"; do
+  status=0
+  # shellcheck disable=SC2086
+  "$render" $args 2>err || status=$?
+  check "'povvesk-render $args' gives status 2 (got $status)" test "$status" -eq 2
+  check "'povvesk-render $args' shows the usage" grep -q "^Usage: povvesk-render FILE" err
+done
+
+if ! command -v povray >/dev/null; then
+  echo "SKIP: povray is not installed (Debian package povray); the renders are left out"
+  [ $fail -eq 0 ] && exit 77
+  exit 1
+fi
+
+# The 1.0 dialect goes through vesk-v1.pov, the picture named after the file.
+cp "$data/worked-1.0.inc" deep.inc
+check "a 1.0 file renders" "$render" deep.inc +W80 +H60 2>err
+check "a 1.0 file goes through vesk-v1.pov" grep -q "rendering deep.inc (POV-Ray v1.0) with vesk-v1.pov" err
+check "it tells the picture's name" grep -q "wrote deep.png" err
+check "deep.png is a PNG picture" is_png deep.png
+
+# The 2.0 dialect through vesk.pov, into the picture named, over an old one in place.
+mkdir pictures
+echo old >pictures/old.png
+ln -s old.png pictures/flat.png
+check "a 2.0 file renders" "$render" flat.inc pictures/flat.png +W80 +H60 2>err
+check "a 2.0 file goes through vesk.pov" grep -q "rendering flat.inc (POV-Ray v2.0) with vesk.pov" err
+check "it tells the picture's name" grep -q "wrote pictures/flat.png" err
+check "the link to the picture stays a link" test -L pictures/flat.png
+check "the picture named is a PNG picture" is_png pictures/old.png
+
+# A name without .inc gets .png added.
+cp flat.inc flat.txt
+check "a file not named .inc renders" "$render" flat.txt +W80 +H60 2>err
+check "its picture is named FILE.png" is_png flat.txt.png
+
+[ $fail -eq 0 ] && echo "povvesk-render: every case as expected"
+exit $fail

@@ -143,6 +143,8 @@ void gerror(int errorcode) {
   std::fprintf(stderr, "Graphics error: %s\n", grapherrormsg(errorcode).c_str());
   std::fprintf(stderr, "Press any key to halt.");
   getch();
+  // The line ends after the key, so that what the shell writes next starts a line.
+  std::fputc('\n', stderr);
   end_program(1);
 }
 

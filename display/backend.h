@@ -24,10 +24,12 @@ class line_echo {
   virtual void erase() = 0;
 };
 
+// A backend only shows what the core holds (screen.h: the picture, the text cells over
+// it, the cursor) and turns its keyboard into key codes; it never changes the screen.
 class backend {
  public:
   virtual ~backend() = default;
-  // The text window in cells; fixed for the backend's life.
+  // The text window in cells at the start.
   virtual int text_cols() const = 0;
   virtual int text_rows() const = 0;
   // Shows the screen. When `urgent` is false the backend may skip the refresh to keep
@@ -37,21 +39,19 @@ class backend {
   // call); key_none when wait is false and no key is waiting; key_end when no key can
   // ever come.
   virtual int read_key(bool wait) = 0;
-  // Reads one line, echoing it through `echo` as it is typed. The line comes without
-  // its line end. False when input ended before the line did.
+  // Reads one line, echoing it through `echo` as it is typed (line_editor.h says how
+  // it is edited). The line comes without its line end. False when input ended
+  // before the line did.
   virtual bool read_line(std::string& line, line_echo& echo) = 0;
   // Sounds the bell.
   virtual void bell() = 0;
-  // A text cell was written; a backend that draws text into pixels does it here.
-  virtual void cell_written(screen& s, int col, int row) { (void)s, (void)col, (void)row; }
-  // Cells col0 .. col1 - 1 of one row were written, as by cell_written on each in turn
-  // (which is what this does unless a backend has something quicker).
-  virtual void cells_written(screen& s, int col0, int col1, int row) {
-    for (int col = col0; col < col1; ++col) cell_written(s, col, row);
-  }
   // Gives the terminal or window back as it was.
   virtual void close() = 0;
 };
+
+// Called by a backend whose text window has changed size: the open screen is laid out
+// again at the new size, as a fresh start at that size would have drawn it.
+void text_window_resized(int cols, int rows);
 
 // Makes the next initgraph use this backend instead of detecting one (tests, benchmarks).
 void use_backend(std::unique_ptr<backend> b);

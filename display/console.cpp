@@ -21,23 +21,18 @@ using display::session;
 
 namespace {
 
-void scroll_up(session& s) {
-  screen& scr = s.scr;
+void scroll_up(screen& scr) {
   std::copy(scr.cells.begin() + scr.cols, scr.cells.end(), scr.cells.begin());
   std::fill(scr.cells.end() - scr.cols, scr.cells.end(), display::text_cell{});
   scr.all_cells_changed();
-  for (int row = 0; row < scr.rows; ++row) {
-    for (int col = 0; col < scr.cols; ++col) s.out->cell_written(scr, col, row);
-  }
 }
 
-void line_feed(session& s) {
-  screen& scr = s.scr;
+void line_feed(screen& scr) {
   scr.cursor_col = 0;
   if (scr.cursor_row + 1 < scr.rows) {
     ++scr.cursor_row;
   } else {
-    scroll_up(s);
+    scroll_up(scr);
   }
 }
 
@@ -47,56 +42,81 @@ inline bool is_control(unsigned char ch) {
   return ch < 32 && ((control_mask >> ch) & 1u) != 0;
 }
 
-void write_cell(session& s, unsigned char ch) {
-  screen& scr = s.scr;
+void write_cell(screen& scr, unsigned char ch) {
   display::text_cell& cell = scr.cell(scr.cursor_col, scr.cursor_row);
   cell.ch = ch;
   cell.written = true;
   scr.cells_changed(scr.cursor_row);
-  s.out->cell_written(scr, scr.cursor_col, scr.cursor_row);
-  if (++scr.cursor_col == scr.cols) line_feed(s);
+  if (++scr.cursor_col == scr.cols) line_feed(scr);
 }
 
-// One character of output at the cursor, with the console's control characters.
-void put(session& s, unsigned char ch) {
+// One character of output at the cursor, with the console's control characters; true
+// for the bell, which the caller sounds.
+bool put(screen& scr, unsigned char ch) {
   switch (ch) {
     case '\n':
-      line_feed(s);
+      line_feed(scr);
       break;
     case '\r':
-      s.scr.cursor_col = 0;
+      scr.cursor_col = 0;
       break;
     case '\a':
-      s.out->bell();
-      break;
+      return true;
     case '\b':
-      if (s.scr.cursor_col > 0) --s.scr.cursor_col;
+      if (scr.cursor_col > 0) --scr.cursor_col;
       break;
     default:
-      write_cell(s, ch);
+      write_cell(scr, ch);
   }
+  return false;
+}
+
+// Takes back the character before the cursor, as a line's echo does.
+void erase_back(screen& scr) {
+  if (scr.cursor_col > 0) {
+    --scr.cursor_col;
+  } else if (scr.cursor_row > 0) {
+    --scr.cursor_row;
+    scr.cursor_col = scr.cols - 1;
+  } else {
+    return;
+  }
+  scr.cell(scr.cursor_col, scr.cursor_row) = {' ', true};
+  scr.cells_changed(scr.cursor_row);
+}
+
+// The console log (session.h): what was written since the screen was last cleared.
+void record_place(session& s) {
+  display::console_log& log = s.log;
+  const display::console_log::op place{
+      display::console_log::place, s.scr.cursor_col, s.scr.cursor_row, {}};
+  if (!log.ops.empty() && log.ops.back().what == display::console_log::place) {
+    log.ops.back() = place;
+  } else {
+    log.ops.push_back(place);
+  }
+}
+
+void record_text(session& s, const char* text, std::size_t length) {
+  display::console_log& log = s.log;
+  if (log.ops.empty() || log.ops.back().what != display::console_log::text) {
+    log.ops.push_back({display::console_log::text, 0, 0, {}});
+  }
+  log.ops.back().text.append(text, length);
 }
 
 class cell_echo final : public display::line_echo {
  public:
   explicit cell_echo(session& s) : s_(s) {}
   void put(unsigned char ch) override {
-    write_cell(s_, ch);
+    write_cell(s_.scr, ch);
+    const char text = static_cast<char>(ch);
+    record_text(s_, &text, 1);
     s_.out->present(s_.scr, true);
   }
   void erase() override {
-    screen& scr = s_.scr;
-    if (scr.cursor_col > 0) {
-      --scr.cursor_col;
-    } else if (scr.cursor_row > 0) {
-      --scr.cursor_row;
-      scr.cursor_col = scr.cols - 1;
-    } else {
-      return;
-    }
-    scr.cell(scr.cursor_col, scr.cursor_row) = {' ', true};
-    scr.cells_changed(scr.cursor_row);
-    s_.out->cell_written(scr, scr.cursor_col, scr.cursor_row);
+    erase_back(s_.scr);
+    s_.log.ops.push_back({display::console_log::erase, 0, 0, {}});
     s_.out->present(s_.scr, true);
   }
 
@@ -126,15 +146,15 @@ const display::text_repeat* repeat_of(const session& s, const char* format) {
   return same ? &r : nullptr;
 }
 
-// Writes a remembered text again: the same calls reach the backend as when it is
-// written out cell by cell.
+// Writes a remembered text again: the cells are as the text leaves them already, so
+// only the cursor moves.
 int write_repeat(session& s, const display::text_repeat& r) {
   screen& scr = s.scr;
-  scr.dirty_cells = true;
-  scr.cursor_col = r.run_end;
-  s.out->cells_written(scr, r.col, r.run_end, scr.cursor_row);
-  scr.cursor_col = r.end_col;
-  s.out->present(scr, false);
+  if (r.col != r.end_col) {
+    scr.cursor_col = r.end_col;
+    record_text(s, r.text, r.length);
+  }
+  // Nothing changed that a backend could show.
   return static_cast<int>(r.length);
 }
 
@@ -147,26 +167,23 @@ int write_text(const char* text, std::size_t length) {
     return static_cast<int>(length);
   }
   screen& scr = s->scr;
-  display::backend& out = *s->out;
   if (const display::text_repeat* r = repeat_of(*s, text, length)) return write_repeat(*s, *r);
+  record_text(*s, text, length);
   const int start_col = scr.cursor_col;
   const int start_row = scr.cursor_row;
   int runs = 0;
-  int run_end = 0;
   bool others = false;  // anything but one run and carriage returns after it
   for (std::size_t i = 0; i < length;) {
     const auto ch = static_cast<unsigned char>(text[i]);
     if (is_control(ch)) {
       others |= ch != '\r' || runs == 0;
-      put(*s, ch);
+      if (put(scr, ch)) s->out->bell();
       ++i;
       continue;
     }
-    // A run of ordinary characters up to the end of the cursor's row: the cells are
-    // written as write_cell writes each, and the backend hears of the run at once.
+    // A run of ordinary characters up to the end of the cursor's row.
     const int row = scr.cursor_row;
-    const int first = scr.cursor_col;
-    int col = first;
+    int col = scr.cursor_col;
     display::text_cell* cells = &scr.cells[static_cast<std::size_t>(row) * scr.cols];
     for (; i < length && col < scr.cols; ++i, ++col) {
       const auto run_ch = static_cast<unsigned char>(text[i]);
@@ -175,12 +192,10 @@ int write_text(const char* text, std::size_t length) {
     }
     scr.cells_changed(row);
     scr.cursor_col = col;
-    out.cells_written(scr, first, col, row);
     ++runs;
-    run_end = col;
     if (col == scr.cols) {
       others = true;
-      line_feed(*s);
+      line_feed(scr);
     }
   }
   // Remembered on the row the text started on, which is the row it ends on.
@@ -189,13 +204,12 @@ int write_text(const char* text, std::size_t length) {
   if (r.valid) {
     r.row_changes = scr.row_changes[start_row];
     r.col = start_col;
-    r.run_end = run_end;
     r.end_col = scr.cursor_col;
     r.length = length;
     std::memcpy(r.text, text, length);
     r.plain = !std::memchr(text, '%', length) && !std::memchr(text, '\0', length);
   }
-  out.present(scr, false);
+  s->out->present(scr, false);
   return static_cast<int>(length);
 }
 
@@ -259,11 +273,53 @@ int format_ints(char* out, std::size_t room, const char* format, va_list args) {
 
 }  // namespace
 
+namespace display {
+
+void text_window_resized(int cols, int rows) {
+  session* s = open_session();
+  if (!s || cols < 1 || rows < 1) return;
+  screen& scr = s->scr;
+  // The counts of changes only grow, so that nothing taken for unchanged is.
+  const std::uint64_t changes = *std::max_element(scr.row_changes.begin(), scr.row_changes.end());
+  scr.cols = cols;
+  scr.rows = rows;
+  scr.cells.assign(static_cast<std::size_t>(cols) * rows, text_cell{});
+  scr.row_changes.assign(static_cast<std::size_t>(rows), changes + 1);
+  s->repeats.assign(static_cast<std::size_t>(rows), text_repeat{});
+  scr.cursor_col = std::min(s->log.start_col, cols - 1);
+  scr.cursor_row = std::min(s->log.start_row, rows - 1);
+  // The text written since the last clearing, written again as it was; a placement
+  // outside the new window leaves the cursor where it is, as gotoxy does.
+  for (const console_log::op& op : s->log.ops) {
+    switch (op.what) {
+      case console_log::place:
+        if (op.col < cols && op.row < rows) {
+          scr.cursor_col = op.col;
+          scr.cursor_row = op.row;
+        }
+        break;
+      case console_log::text:
+        for (char ch : op.text) put(scr, static_cast<unsigned char>(ch));
+        break;
+      case console_log::erase:
+        erase_back(scr);
+        break;
+    }
+  }
+  scr.all_cells_changed();
+  scr.dirty_pixels.add(0, 0, screen_width, screen_height);
+}
+
+}  // namespace display
+
 void gotoxy(int x, int y) {
   session* s = open_session();
   if (!s || x < 1 || y < 1 || x > s->scr.cols || y > s->scr.rows) return;
-  s->scr.cursor_col = x - 1;
-  s->scr.cursor_row = y - 1;
+  screen& scr = s->scr;
+  if (scr.cursor_col == x - 1 && scr.cursor_row == y - 1) return;
+  scr.cursor_col = x - 1;
+  scr.cursor_row = y - 1;
+  record_place(*s);
 }
 
 void bios_set_cursor(int page, int row, int column) {
@@ -274,6 +330,7 @@ void bios_set_cursor(int page, int row, int column) {
   if (row >= s->scr.rows || column >= s->scr.cols) return;
   s->scr.cursor_col = column;
   s->scr.cursor_row = row;
+  record_place(*s);
 }
 
 int con_printf(const char* format, ...) {
@@ -322,15 +379,21 @@ int con_puts(const char* text) {
 bool con_gets(char* buf, std::size_t size) {
   session* s = open_session();
   if (!s || size == 0 || display::stop_signal()) return false;
+  s->scr.line_cursor = true;
   s->out->present(s->scr, true);
   std::string line;
   cell_echo echo(*s);
-  if (!s->out->read_line(line, echo) || display::stop_signal()) return false;
+  const bool read = s->out->read_line(line, echo);
+  // The backend may have laid the screen out again while the line was typed.
+  screen& scr = s->scr;
+  scr.line_cursor = false;
+  if (!read || display::stop_signal()) return false;
   const std::size_t kept = std::min(line.size(), size - 1);
   std::memcpy(buf, line.data(), kept);
   buf[kept] = '\0';
-  line_feed(*s);
-  s->out->present(s->scr, true);
+  line_feed(scr);
+  record_text(*s, "\n", 1);
+  s->out->present(scr, true);
   return true;
 }
 

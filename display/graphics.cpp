@@ -169,6 +169,7 @@ void cleardevice() {
   std::fill(s->scr.pixels.begin(), s->scr.pixels.end(), static_cast<std::uint8_t>(s->bkcolor));
   std::fill(s->scr.cells.begin(), s->scr.cells.end(), display::text_cell{});
   s->scr.all_cells_changed();
+  s->log.restart(s->scr.cursor_col, s->scr.cursor_row);
   drawn(*s, 0, 0, screen_width - 1, screen_height - 1);
 }
 

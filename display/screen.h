@@ -1,6 +1,11 @@
 // What every backend shows: the framebuffer of palette indices and the grid of
 // text cells over it, with the text cursor. The graphics and console calls change
 // it; a backend reads it when it presents and takes the changed area with it.
+//
+// Text over the picture: a written cell shows its character, on colour 0, in place of
+// the picture beneath it, until the screen is cleared or the cell is written again;
+// drawing done after the text goes into the picture beneath and shows only where no
+// cell is written. The framebuffer holds the drawing alone, never the text.
 #pragma once
 
 #include <array>
@@ -39,6 +44,7 @@ struct screen {
   int cols = 0, rows = 0;              // the text window
   std::vector<text_cell> cells;        // cols * rows, row by row
   int cursor_col = 0, cursor_row = 0;  // counted from 0
+  bool line_cursor = false;            // a line is being typed: the cursor shows
 
   area dirty_pixels;         // changed since the backend last took it
   bool dirty_cells = false;  // some cell changed since then

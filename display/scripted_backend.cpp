@@ -19,6 +19,11 @@ script& script::key_waiting(int code) {
   return *this;
 }
 
+script& script::resize(int cols, int rows) {
+  events.push_back({event::resize, {}, 0, cols, rows});
+  return *this;
+}
+
 scripted_backend::scripted_backend(std::shared_ptr<script> s, int cols, int rows)
     : script_(std::move(s)), cols_(cols), rows_(rows) {}
 
@@ -29,7 +34,17 @@ void scripted_backend::present(screen& s, bool urgent) {
   shown_ = &s;
 }
 
+void scripted_backend::take_resizes() {
+  auto& events = script_->events;
+  while (!events.empty() && events.front().what == script::event::resize) {
+    const script::event e = events.front();
+    events.pop_front();
+    text_window_resized(e.cols, e.rows);
+  }
+}
+
 int scripted_backend::read_key(bool wait) {
+  take_resizes();
   auto& events = script_->events;
   if (!wait) {
     if (events.empty() || events.front().what != script::event::waiting_key) return key_none;
@@ -43,6 +58,7 @@ int scripted_backend::read_key(bool wait) {
 }
 
 bool scripted_backend::read_line(std::string& line, line_echo& echo) {
+  take_resizes();
   auto& events = script_->events;
   if (shown_ && script_->keep_screens) script_->line_waits.push_back(*shown_);
   if (events.empty() || events.front().what != script::event::line) return false;

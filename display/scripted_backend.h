@@ -13,9 +13,10 @@ namespace povvesk::display {
 
 struct script {
   struct event {
-    enum kind { line, key, waiting_key } what;
-    std::string text;  // for line
-    int code = 0;      // for key and waiting_key
+    enum kind { line, key, waiting_key, resize } what;
+    std::string text;        // for line
+    int code = 0;            // for key and waiting_key
+    int cols = 0, rows = 0;  // for resize
   };
   std::deque<event> events;
 
@@ -25,6 +26,8 @@ struct script {
   script& key(int code);
   // A key already waiting: the next poll (kbhit) sees it.
   script& key_waiting(int code);
+  // The text window resized to cols x rows, as the next input is read.
+  script& resize(int cols, int rows);
 
   int bells = 0;
   bool keep_screens = true;        // copies of the screen at each wait, as below
@@ -43,11 +46,11 @@ class scripted_backend final : public backend {
   bool read_line(std::string& line, line_echo& echo) override;
   void bell() override { ++script_->bells; }
   void close() override { script_->closed = true; }
-  void cells_written(screen&, int, int, int) override {}
 
  private:
   std::shared_ptr<script> script_;
   int cols_, rows_;
+  void take_resizes();
   const screen* shown_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "display/backend.h"
@@ -16,17 +17,36 @@ namespace povvesk::display {
 // The last text the console wrote on a row that was one run of ordinary characters
 // within the row, followed by nothing or by carriage returns (the radius rule's
 // blanking of row 3 is one). Written again at the same place with no cell of the row
-// changed since, it changes no cell: only the cursor moves, and the backend hears of
-// the run as before.
+// changed since, it changes no cell: only the cursor moves.
 struct text_repeat {
   bool valid = false;
   std::uint64_t row_changes = 0;  // the row's screen::row_changes after the write
   int col = 0;                    // the cursor's column before
-  int run_end = 0;                // the run covered columns col .. run_end - 1
   int end_col = 0;                // the cursor's column after
   std::size_t length = 0;
   char text[16] = {};
   bool plain = false;  // no '%' and no NUL in text: a format that is its own output
+};
+
+// What the console did since the screen was last cleared, so that the text can be laid
+// out again on a text window of another size: cursor placements, text written (echoed
+// answers and their line ends included) and echoed characters taken back. A placement
+// where the cursor already is, and text written again where it changes nothing, are
+// left out; consecutive texts are one.
+struct console_log {
+  enum kind : unsigned char { place, text, erase };
+  struct op {
+    kind what;
+    int col, row;      // for place
+    std::string text;  // for text
+  };
+  int start_col = 0, start_row = 0;  // the cursor when the screen was cleared
+  std::vector<op> ops;
+  void restart(int col, int row) {
+    start_col = col;
+    start_row = row;
+    ops.clear();
+  }
 };
 
 struct session {
@@ -37,6 +57,7 @@ struct session {
   int fillcolor = 15;
   std::deque<int> keys;              // keys seen by kbhit and not yet taken by getch
   std::vector<text_repeat> repeats;  // one for each row
+  console_log log;
 
   explicit session(std::unique_ptr<backend> b);
 };

@@ -1,14 +1,14 @@
-// The window keeps one texture that mirrors the framebuffer. Drawing only marks
-// pixels as changed; a refresh converts the changed pixels to colours, uploads them
-// and draws the texture scaled by the largest whole factor that fits, centred on
-// black (nearest neighbour, so every pixel is a sharp square). Refreshes while
-// drawing come at most 60 times a second, and less often when a frame is slow to
-// show; a wait for input always refreshes first.
+// The window backend, on SDL2: SDL events in, key events out; the core's picture and
+// cells out as one texture.
 //
-// Text cells are drawn into the framebuffer itself, so the window shows exactly
-// the framebuffer. The placement rewrites the same few blank cells for every
-// candidate, so each cell remembers which glyph it last stamped; a rewrite with the
-// same glyph costs nothing unless something was drawn over the cell since.
+// The texture mirrors the screen as the core composes it (screen.h): where a cell is
+// written, its glyph in the text colour on colour 0, elsewhere the framebuffer. A
+// change to the picture or to a cell only marks its pixels; a refresh composes the
+// marked pixels into colours, uploads them and draws the texture scaled by the
+// largest whole factor that fits, centred on black (nearest neighbour, so every pixel
+// is a sharp square). Refreshes while drawing are paced by frame_pacer.h; a wait for
+// input always refreshes first. While a line is typed, a blinking underline shows the
+// cursor's cell, drawn over the texture, never into it.
 #include "display/window_backend.h"
 
 #include <SDL.h>
@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "display/console.h"
-#include "display/cp437.h"
+#include "display/frame_pacer.h"
+#include "display/keys.h"
+#include "display/line_editor.h"
 #include "display/window_font.h"
 
 namespace povvesk::display {
@@ -36,55 +38,55 @@ using steady = std::chrono::steady_clock;
 
 constexpr int cols = screen_width / glyph_width;    // 80
 constexpr int rows = screen_height / glyph_height;  // 30
-// While drawing goes on, a frame is shown 1/60 s after the first change since the
-// last one, and at least 19 times as long after the last as that one took to show:
-// showing the drawing never takes more than a twentieth of the time, however slow
-// the desktop is to take a frame. The clock is read only every so many calls, since
-// a call comes with every candidate.
-constexpr auto refresh_interval = std::chrono::microseconds(1000000 / 60);
+constexpr std::int64_t refresh_interval_ns = 1'000'000'000 / 60;
 constexpr int refresh_share = 19;
-constexpr unsigned clock_every = 64;
+constexpr unsigned calls_per_clock_read = 64;
 constexpr auto pump_interval = std::chrono::milliseconds(4);
-constexpr Uint32 wait_slice_ms = 100;  // how long a wait sleeps before looking at signals
-// What a cell's pixels are known to show: the written cell whose glyph was stamped
-// there, or this when they show the picture (or anything not stamped since).
-constexpr text_cell not_stamped{0, false};
+constexpr Uint32 wait_slice_ms = 100;           // how long a wait sleeps before looking at signals
+constexpr std::int64_t blink_ns = 500'000'000;  // the cursor is shown, then not, this long
+constexpr int cursor_height = 2;                // the underline's rows, at the cell's foot
 
-bool same_cell(const text_cell& a, const text_cell& b) {
-  return a.ch == b.ch && a.written == b.written;
-}
-
-// The code of a key that has no character: arrows, Home, function keys and so on,
-// read as 0 followed by this code. 0 for every other key.
-int extended_code(SDL_Keycode sym) {
+// The key an SDL key stands for, where it is no character typed (those come as text).
+named_key key_for_sdl(SDL_Keycode sym) {
   switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return named_key::enter;
+    case SDLK_BACKSPACE:
+      return named_key::backspace;
+    case SDLK_TAB:
+      return named_key::tab;
+    case SDLK_ESCAPE:
+      return named_key::escape;
     case SDLK_UP:
-      return 72;
+      return named_key::up;
     case SDLK_DOWN:
-      return 80;
+      return named_key::down;
     case SDLK_LEFT:
-      return 75;
+      return named_key::left;
     case SDLK_RIGHT:
-      return 77;
+      return named_key::right;
     case SDLK_HOME:
-      return 71;
+      return named_key::home;
     case SDLK_END:
-      return 79;
+      return named_key::end;
     case SDLK_PAGEUP:
-      return 73;
+      return named_key::page_up;
     case SDLK_PAGEDOWN:
-      return 81;
+      return named_key::page_down;
     case SDLK_INSERT:
-      return 82;
+      return named_key::insert;
     case SDLK_DELETE:
-      return 83;
+      return named_key::del;
     case SDLK_F11:
-      return 133;
+      return named_key::f11;
     case SDLK_F12:
-      return 134;
+      return named_key::f12;
     default:
-      if (sym >= SDLK_F1 && sym <= SDLK_F10) return 59 + (sym - SDLK_F1);
-      return 0;
+      if (sym >= SDLK_F1 && sym <= SDLK_F10) {
+        return static_cast<named_key>(static_cast<int>(named_key::f1) + (sym - SDLK_F1));
+      }
+      return named_key::none;
   }
 }
 
@@ -101,18 +103,6 @@ char32_t next_utf8(const char* text, std::size_t& i) {
   }
   return u;
 }
-
-// The eight pixels of each possible glyph row: the text colour where a bit is set
-// (the most significant bit leftmost), colour 0 elsewhere.
-const std::array<std::array<std::uint8_t, glyph_width>, 256> glyph_rows = [] {
-  std::array<std::array<std::uint8_t, glyph_width>, 256> rows_of{};
-  for (int bits = 0; bits < 256; ++bits) {
-    for (int x = 0; x < glyph_width; ++x) {
-      rows_of[bits][x] = (bits << x) & 0x80 ? text_colour : 0;
-    }
-  }
-  return rows_of;
-}();
 
 // The changed pixels, kept as one rectangle for each band of 16 rows: drawing spread
 // over the screen then costs an upload of about what changed, not of the whole frame.
@@ -131,20 +121,33 @@ struct changed_bands {
   }
 };
 
+// Standard error sent to /dev/null while it lives: the video and sound libraries
+// complain there when a desktop or a sound card is missing, and the terminal the
+// program was started from is not the place for that.
+class quiet_stderr {
+ public:
+  quiet_stderr() : saved_(dup(STDERR_FILENO)) {
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) {
+      dup2(null_fd, STDERR_FILENO);
+      ::close(null_fd);
+    }
+  }
+  ~quiet_stderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  quiet_stderr(const quiet_stderr&) = delete;
+  quiet_stderr& operator=(const quiet_stderr&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace
 
 struct window_backend::impl {
-  // First, so the check made for every character written is one short step away.
-  std::array<text_cell, cols * rows> stamped;  // what each cell's pixels show
-  // The last run of cells found showing their glyphs, and the counts of changes to its
-  // row and of unstampings when it was: while neither has moved and nothing is drawn,
-  // the same run written again shows its glyphs still.
-  struct {
-    int col0 = -1, col1 = -1, row = -1;
-    std::uint64_t row_changes = 0, unstampings = 0;
-  } shown_run;
-  std::uint64_t unstampings = 0;  // times drawing has left cells not showing their glyphs
-
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -153,72 +156,54 @@ struct window_backend::impl {
 
   std::array<Uint32, colour_count> colours{};  // the palette as texture pixels
   std::vector<Uint32> staging = std::vector<Uint32>(screen_width * screen_height);
-  changed_bands pending;              // framebuffer pixels not yet in the texture
-  screen* scr = nullptr;              // the screen being shown
-  bool needs_render = false;          // the window lost its picture (exposed, resized)
-  steady::time_point next_refresh{};  // the earliest time for a refresh while drawing
-  bool frame_started = false;         // a change since the last refresh has set next_refresh
+  changed_bands pending;      // pixels of the screen not yet in the texture
+  screen* scr = nullptr;      // the screen being shown
+  bool needs_render = false;  // the window lost its picture (exposed, resized)
+  frame_pacer pacer{refresh_interval_ns, refresh_share, calls_per_clock_read};
   steady::time_point last_pump{};
-  unsigned calls_unseen = 0;  // present calls while drawing, counted between clock reads
+  // The cells as the texture shows them, and the counts of changes of each row then.
+  std::array<text_cell, cols * rows> shown_cells{};
+  std::array<std::uint64_t, rows> shown_row_changes{};
+  bool cursor_shown = false;  // the underline is in the last frame
 
-  std::deque<int> keys;  // key codes read from the window and not yet taken
+  std::deque<key_event> keys;  // key events from the window not yet taken
+  key_reader codes;
   bool closing = false;  // the window was asked to close: no key will come
 
-  impl() { stamped.fill(not_stamped); }
+  impl() { shown_row_changes.fill(~std::uint64_t{0}); }
   ~impl() { shut(); }
 
   bool start();
   void shut();
 
-  // Takes the screen's changed area: those pixels must be uploaded, and the cells
-  // under them no longer show their stamped glyph.
+  // Takes the screen's changes: the changed pixels, and the cells that changed since
+  // the texture last showed them.
   void take_changes(screen& s) {
     scr = &s;
-    const area& d = s.dirty_pixels;
-    if (!d.empty()) {
-      ++unstampings;
-      for (int row = d.y0 / glyph_height; row <= (d.y1 - 1) / glyph_height; ++row) {
-        for (int col = d.x0 / glyph_width; col <= (d.x1 - 1) / glyph_width; ++col) {
-          stamped[row * cols + col] = not_stamped;
-        }
-      }
-      pending.add(d);
+    if (!s.dirty_pixels.empty()) {
+      pending.add(s.dirty_pixels);
       s.dirty_pixels = {};
     }
-    s.dirty_cells = false;
-  }
-
-  // A written cell that may not show its glyph yet: stamps it when it does not.
-  [[gnu::noinline]] void cell_changed(screen& s, int col, int row) {
-    const text_cell& cell = s.cell(col, row);
-    const text_cell shown = stamped[row * cols + col];
-    const area& d = s.dirty_pixels;
-    const bool drawn_over = !d.empty() && d.x0 < (col + 1) * glyph_width &&
-                            col * glyph_width < d.x1 && d.y0 < (row + 1) * glyph_height &&
-                            row * glyph_height < d.y1;
-    scr = &s;
-    if (!cell.written) {
-      // A cell emptied by scrolling turns blank where it showed a glyph; where it
-      // showed the picture, the picture stays.
-      if (shown.written && shown.ch != ' ' && !drawn_over) stamp(s, col, row, ' ');
-      return;
+    if (s.dirty_cells) {
+      const int shown_rows = std::min(rows, s.rows);
+      const int shown_cols = std::min(cols, s.cols);
+      for (int row = 0; row < shown_rows; ++row) {
+        if (s.row_changes[row] == shown_row_changes[row]) continue;
+        shown_row_changes[row] = s.row_changes[row];
+        for (int col = 0; col < shown_cols; ++col) {
+          const text_cell& now = s.cell(col, row);
+          text_cell& was = shown_cells[row * cols + col];
+          if (now.ch == was.ch && now.written == was.written) continue;
+          was = now;
+          pending.add({col * glyph_width, row * glyph_height, (col + 1) * glyph_width,
+                       (row + 1) * glyph_height});
+        }
+      }
+      s.dirty_cells = false;
     }
-    if (same_cell(cell, shown) && !drawn_over) return;
-    stamp(s, col, row, cell.ch);
   }
 
-  void stamp(screen& s, int col, int row, int glyph) {
-    const std::uint8_t* bits = window_font[glyph];
-    std::uint8_t* out = &s.pixels[(row * glyph_height) * screen_width + col * glyph_width];
-    for (int y = 0; y < glyph_height; ++y, out += screen_width) {
-      std::memcpy(out, glyph_rows[bits[y]].data(), glyph_width);
-    }
-    stamped[row * cols + col] = {static_cast<unsigned char>(glyph), true};
-    pending.add(
-        {col * glyph_width, row * glyph_height, (col + 1) * glyph_width, (row + 1) * glyph_height});
-  }
-
-  // Copies the pending pixels into the texture.
+  // Composes the pending pixels into the texture.
   void upload() {
     if (pending.empty() || !scr) return;
     for (area& a : pending.bands) {
@@ -229,10 +214,23 @@ struct window_backend::impl {
   }
 
   void upload(const area& a) {
+    const Uint32 ink = colours[text_colour], paper = colours[0];
     for (int y = a.y0; y < a.y1; ++y) {
       const std::uint8_t* in = &scr->pixels[y * screen_width];
       Uint32* out = &staging[y * screen_width];
-      for (int x = a.x0; x < a.x1; ++x) out[x] = colours[in[x] & 15];
+      const int row = y / glyph_height;
+      const text_cell* cells = &shown_cells[row * cols];
+      for (int x = a.x0; x < a.x1;) {
+        const int col = x / glyph_width;
+        const int cell_end = std::min(a.x1, (col + 1) * glyph_width);
+        const text_cell& cell = cells[col];
+        if (cell.written) {
+          const unsigned bits = window_font[cell.ch][y % glyph_height];
+          for (; x < cell_end; ++x) out[x] = (bits << (x % glyph_width)) & 0x80 ? ink : paper;
+        } else {
+          for (; x < cell_end; ++x) out[x] = colours[in[x] & 15];
+        }
+      }
     }
     const SDL_Rect rect{a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0};
     SDL_UpdateTexture(texture, &rect, &staging[a.y0 * screen_width + a.x0],
@@ -249,42 +247,43 @@ struct window_backend::impl {
             screen_height * scale};
   }
 
+  // Whether the cursor's underline is shown at this moment.
+  bool cursor_on() const {
+    return scr != nullptr && scr->line_cursor && (pacer.now() / blink_ns) % 2 == 0;
+  }
+
   void render() {
     SDL_RenderSetViewport(renderer, nullptr);  // the whole window, whatever its size now
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     const SDL_Rect dst = frame_rect();
     SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    cursor_shown = cursor_on();
+    if (cursor_shown) {
+      const int scale = dst.w / screen_width;
+      const rgb c = ega_palette[text_colour];
+      SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, 255);
+      const SDL_Rect underline{
+          dst.x + scr->cursor_col * glyph_width * scale,
+          dst.y + ((scr->cursor_row + 1) * glyph_height - cursor_height) * scale,
+          glyph_width * scale, cursor_height * scale};
+      SDL_RenderFillRect(renderer, &underline);
+    }
+  }
+
+  // Whether the screen holds changes the texture does not show yet.
+  bool changes() const {
+    return scr != nullptr && (!scr->dirty_pixels.empty() || scr->dirty_cells);
   }
 
   void refresh() {
-    const steady::time_point start = steady::now();
+    const std::int64_t start = pacer.now();
+    if (scr != nullptr) take_changes(*scr);
     upload();
     render();
     SDL_RenderPresent(renderer);
     needs_render = false;
-    const steady::time_point end = steady::now();
-    next_refresh =
-        end + std::max<steady::duration>(refresh_interval, (end - start) * refresh_share);
-    frame_started = false;
-  }
-
-  [[gnu::noinline]] void present(screen& s, bool urgent) {
-    take_changes(s);
-    if (!urgent) {
-      if (pending.empty() && !needs_render) return;
-      if (!frame_started) {
-        // The first change after a quiet spell shows a frame later, with what follows.
-        next_refresh = std::max(next_refresh, steady::now() + refresh_interval);
-        frame_started = true;
-        return;
-      }
-      if (++calls_unseen % clock_every != 0 || steady::now() < next_refresh) return;
-    }
-    refresh();
-    // Keep the window answering the desktop while a long drawing goes on; keys that
-    // come in wait in the queue for the next read.
-    if (!urgent) pump();
+    pacer.shown(start, pacer.now());
   }
 
   void handle(const SDL_Event& e);
@@ -294,14 +293,7 @@ struct window_backend::impl {
     last_pump = steady::now();
   }
 
-  void push_byte(int code) { keys.push_back(code); }
-  void push_extended(int code) {
-    keys.push_back(0);
-    keys.push_back(code);
-  }
-
   bool open_audio();
-  bool open_audio_device();
   void flash();
 };
 
@@ -309,7 +301,12 @@ bool window_backend::impl::start() {
   // The session catches the stop signals itself; SDL must not turn them into quits.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  quiet_stderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // With no desktop answering, SDL falls back on drivers that show nothing to the user.
+  if (!window_driver_usable(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"))) {
+    return false;
+  }
 
   // Twice the size where the desktop has room for it and the window's frame.
   int scale = 1;
@@ -369,28 +366,17 @@ void window_backend::impl::handle(const SDL_Event& e) {
       break;
     case SDL_TEXTINPUT:
       // Printable characters arrive here, as the desktop's keyboard layout makes them.
-      for (std::size_t i = 0; e.text.text[i] != '\0';) {
-        const int b = cp437_byte(next_utf8(e.text.text, i));
-        if (b >= 0) push_byte(b);
-      }
+      for (std::size_t i = 0; e.text.text[i] != '\0';)
+        keys.push_back(typed(next_utf8(e.text.text, i)));
       break;
     case SDL_KEYDOWN: {
       const SDL_Keycode sym = e.key.keysym.sym;
-      const Uint16 mod = e.key.keysym.mod;
-      if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
-        push_byte(13);
-      } else if (sym == SDLK_BACKSPACE) {
-        push_byte(8);
-      } else if (sym == SDLK_TAB) {
-        push_byte(9);
-      } else if (sym == SDLK_ESCAPE) {
-        push_byte(27);
-      } else if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
-        push_byte(static_cast<int>(sym - SDLK_a) + 1);  // Ctrl+A is 1, as on a PC
-      } else if (const int code = extended_code(sym)) {
-        push_extended(code);
+      if ((e.key.keysym.mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
+        keys.push_back(typed(static_cast<char32_t>(sym - SDLK_a) + 1));  // Ctrl+A is 1
+      } else if (const named_key k = key_for_sdl(sym); k != named_key::none) {
+        keys.push_back(pressed(k));
       }
-      // Every other key, the modifiers alone among them, gives no code.
+      // Every other key, the modifiers alone among them, gives nothing.
       break;
     }
     default:
@@ -401,21 +387,7 @@ void window_backend::impl::handle(const SDL_Event& e) {
 bool window_backend::impl::open_audio() {
   if (audio_tried) return audio != 0;
   audio_tried = true;
-  // Sound libraries complain on standard error when there is no sound card; the
-  // terminal the program was started from is not the place for that.
-  const int saved_stderr = dup(STDERR_FILENO);
-  const int null_fd = ::open("/dev/null", O_WRONLY);
-  if (null_fd >= 0) dup2(null_fd, STDERR_FILENO);
-  const bool ok = open_audio_device();
-  if (saved_stderr >= 0) {
-    dup2(saved_stderr, STDERR_FILENO);
-    ::close(saved_stderr);
-  }
-  if (null_fd >= 0) ::close(null_fd);
-  return ok;
-}
-
-bool window_backend::impl::open_audio_device() {
+  quiet_stderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = 22050;
@@ -433,6 +405,7 @@ bool window_backend::impl::open_audio_device() {
 }
 
 void window_backend::impl::flash() {
+  if (scr != nullptr) take_changes(*scr);
   upload();
   render();
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
@@ -442,9 +415,7 @@ void window_backend::impl::flash() {
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
   SDL_RenderPresent(renderer);
   SDL_Delay(70);
-  render();
-  SDL_RenderPresent(renderer);
-  next_refresh = steady::now() + refresh_interval;
+  refresh();
 }
 
 bool window_backend::desktop_present() {
@@ -474,84 +445,76 @@ int window_backend::text_rows() const {
 
 void window_backend::present(screen& s, bool urgent) {
   impl& p = *impl_;
-  // The usual case, once for every candidate: nothing new was drawn, and a frame is
-  // not due (or the clock is not read on this call).
-  if (!urgent && s.dirty_pixels.empty() &&
-      ((p.pending.empty() && !p.needs_render) ||
-       (p.frame_started && ++p.calls_unseen % clock_every != 0))) {
-    return;
-  }
-  p.present(s, urgent);
-}
-
-void window_backend::cell_written(screen& s, int col, int row) {
-  const int i = row * cols + col;
-  // The usual case, millions of times in a placement: the cell shows this glyph
-  // already. Kept to a few loads, with the rest out of line.
-  if (same_cell(s.cells[i], impl_->stamped[i]) && s.dirty_pixels.empty()) return;
-  impl_->cell_changed(s, col, row);
-}
-
-void window_backend::cells_written(screen& s, int col0, int col1, int row) {
-  // As cell_written on each in turn, which leaves the dirty pixels as they are.
-  impl& p = *impl_;
-  const bool drawn = !s.dirty_pixels.empty();
-  auto& last = p.shown_run;
-  if (!drawn && last.col0 == col0 && last.col1 == col1 && last.row == row &&
-      last.row_changes == s.row_changes[row] && last.unstampings == p.unstampings) {
-    return;  // the placement's blanking of row 3, candidate after candidate
-  }
-  for (int col = col0; col < col1; ++col) window_backend::cell_written(s, col, row);
-  if (!drawn) last = {col0, col1, row, s.row_changes[row], p.unstampings};
+  p.scr = &s;
+  // The changes stay in the screen until a frame takes them; while none is due a
+  // drawing call costs a count.
+  if (!urgent && ((s.dirty_pixels.empty() && !s.dirty_cells) || !p.pacer.due())) return;
+  p.refresh();
+  // Keep the window answering the desktop while a long drawing goes on; keys that
+  // come in wait in the queue for the next read.
+  if (!urgent) p.pump();
 }
 
 int window_backend::read_key(bool wait) {
   impl& p = *impl_;
+  if (p.codes.has_second()) return p.codes.take_second();
+  // The first code of the next key event that has one.
   const auto take = [&p] {
-    const int k = p.keys.front();
-    p.keys.pop_front();
-    return k;
+    while (!p.keys.empty()) {
+      const key_event e = p.keys.front();
+      p.keys.pop_front();
+      if (const int code = p.codes.first_of(e); code >= 0) return code;
+    }
+    return key_none;
   };
   if (!wait) {
-    if (!p.keys.empty()) return take();
+    if (const int code = take(); code != key_none) return code;
     if (p.closing) return povvesk::key_end;
     const steady::time_point now = steady::now();
     if (now - p.last_pump < pump_interval) return key_none;
     p.pump();
-    if (p.needs_render || (!p.pending.empty() && now >= p.next_refresh)) {
-      p.refresh();
-    }
-    if (!p.keys.empty()) return take();
+    if (p.needs_render || (p.changes() && p.pacer.overdue())) p.refresh();
+    if (const int code = take(); code != key_none) return code;
     return p.closing ? povvesk::key_end : key_none;
   }
   for (;;) {
-    if (!p.keys.empty()) return take();
+    if (const int code = take(); code != key_none) return code;
     if (p.closing || stop_signal()) return povvesk::key_end;
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, wait_slice_ms)) {
       p.handle(e);
       p.pump();
     }
-    if (p.needs_render || !p.pending.empty()) p.refresh();
+    if (p.needs_render || p.changes() || p.cursor_on() != p.cursor_shown) p.refresh();
   }
 }
 
 bool window_backend::read_line(std::string& line, line_echo& echo) {
-  line.clear();
+  impl& p = *impl_;
+  // The line input takes the keyboard: the second code of a two-code key read
+  // before it is not taken as typed.
+  p.codes.drop_second();
+  line_editor editor(echo);
   for (;;) {
-    const int key = read_key(true);
-    if (key == povvesk::key_end) return false;
-    if (key == 13) return true;
-    if (key == 0) {
-      read_key(true);  // the second code of a key without a character: not text
-    } else if (key == 8) {
-      if (!line.empty()) {
-        line.pop_back();
-        echo.erase();
+    while (p.keys.empty()) {
+      if (p.closing || stop_signal()) return false;
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, wait_slice_ms)) {
+        p.handle(e);
+        p.pump();
       }
-    } else if (key >= 32) {
-      line.push_back(static_cast<char>(key));
-      echo.put(static_cast<unsigned char>(key));
+      if (p.needs_render || p.changes() || p.cursor_on() != p.cursor_shown) p.refresh();
+    }
+    const key_event e = p.keys.front();
+    p.keys.pop_front();
+    switch (editor.take(e)) {
+      case line_editor::state::typing:
+        break;
+      case line_editor::state::done:
+        line = editor.line();
+        return true;
+      case line_editor::state::ended:
+        return false;
     }
   }
 }
@@ -580,6 +543,7 @@ window_backend::image window_backend::shown() {
   impl& p = *impl_;
   image out;
   if (!p.renderer) return out;
+  if (p.scr != nullptr) p.take_changes(*p.scr);
   p.upload();
   p.render();
   SDL_GetRendererOutputSize(p.renderer, &out.width, &out.height);

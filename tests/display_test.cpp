@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include "display/backend.h"
@@ -166,6 +167,41 @@ TEST_F(Display, TextWrapsAndScrollsAtTheBottom) {
   con_puts("abc");
   EXPECT_EQ(row(24).substr(78, 2), "ab");
   EXPECT_EQ(row(25).substr(0, 2), "c ");
+}
+
+// A text window of another size is laid out as a fresh start at that size would have
+// written it since the screen was last cleared: long lines wrap at the new width, a
+// cursor placement outside the new window is ignored, an answer's echo goes on.
+TEST_F(Display, AResizedTextWindowIsWrittenAgainAtItsNewSize) {
+  keys_->resize(40, 10).answer("42").resize(80, 25).key('k');
+  con_puts("before the clearing");
+  cleardevice();
+  con_printf("\nfirst line\n");
+  con_printf("%s\n", std::string(50, 'x').c_str());
+  gotoxy(1, 20);
+  con_puts("far");
+  char buf[8];
+  ASSERT_TRUE(con_gets(buf, sizeof buf));  // resized to 40 x 10 as it starts
+  EXPECT_STREQ(buf, "42");
+  ASSERT_EQ(scr().cols, 40);
+  ASSERT_EQ(scr().rows, 10);
+  const std::vector<std::string> small = {
+      std::string(40, ' '),           "first line" + std::string(30, ' '),
+      std::string(40, 'x'),           std::string(10, 'x') + std::string(30, ' '),
+      "far42" + std::string(35, ' '),  // row 20 is not in a window of 10 rows
+  };
+  for (std::size_t r = 0; r < small.size(); ++r) EXPECT_EQ(row(static_cast<int>(r) + 1), small[r]);
+  for (int r = 6; r <= 10; ++r) EXPECT_EQ(row(r), std::string(40, ' ')) << r;
+  EXPECT_EQ(scr().cursor_col, 0);
+  EXPECT_EQ(scr().cursor_row, 5);
+
+  getch();  // resized back to 80 x 25 as it waits
+  ASSERT_EQ(scr().cols, 80);
+  EXPECT_EQ(row(3), std::string(50, 'x') + std::string(30, ' '));
+  EXPECT_EQ(row(4), std::string(80, ' '));
+  EXPECT_EQ(row(20), "far42" + std::string(75, ' '));
+  EXPECT_EQ(scr().cursor_col, 0);
+  EXPECT_EQ(scr().cursor_row, 20);
 }
 
 TEST_F(Display, ClearingKeepsTheCursor) {

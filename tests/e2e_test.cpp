@@ -4,6 +4,7 @@
 // compared with what the same answers give on the scripted screen under the same
 // clock (povvesk_expect). After every run the terminal must be as it was: the same
 // mode, the normal screen, the cursor shown, no colours left on.
+#include <algorithm>
 #include <set>
 
 #include "tests/files.h"
@@ -335,6 +336,178 @@ TEST_F(EndToEnd, FullDiskIsReportedAfterTheTerminalIsBack) {
   EXPECT_EQ(rows[1], "povvesk ended");
 }
 
+// A desktop named in the environment that is not there: no invisible window waits for
+// keys; the terminal is the screen, and nothing of the video library's complaints shows.
+struct absent_desktop {
+  const char* name;
+  const char* env;
+};
+
+void PrintTo(const absent_desktop& d, std::ostream* os) {
+  *os << d.name;
+}
+
+class AbsentDesktop : public EndToEnd, public ::testing::WithParamInterface<absent_desktop> {};
+
+// The video library and ncurses keep what they allocated for a screen they could not
+// open to the end: a sanitized program's leak check is not for them.
+const std::string library_leaks = "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 ";
+
+TEST_P(AbsentDesktop, GivesTheDialogueInTheTerminal) {
+  const std::vector<std::string> answers = {"1", "1", "0", "1", "60", "5", "40", "1"};
+  start({}, library_leaks + GetParam().env);
+  dialogue(answers);
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  keys({"w"});
+  ASSERT_EQ(status(), 0);
+  expect_terminal_restored();
+  EXPECT_EQ(read_file(out()), expected_file(answers_then(answers, {key('w')})));
+  EXPECT_EQ(read_file(dir_ / "stderr"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, AbsentDesktop,
+                         ::testing::Values(
+                             // A display number no X server here has (a stale ssh forwarding, say).
+                             absent_desktop{"StaleDisplay", "DISPLAY=:65071"},
+                             absent_desktop{"DeadWayland", "WAYLAND_DISPLAY=povvesk-no-compositor"},
+                             absent_desktop{
+                                 "Both", "DISPLAY=:65071 WAYLAND_DISPLAY=povvesk-no-compositor"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A terminal that cannot place its cursor cannot show the screen: the graphics error,
+// the wait for a key, and the line ended after the key.
+struct screenless_terminal {
+  const char* name;
+  const char* env;
+};
+
+void PrintTo(const screenless_terminal& t, std::ostream* os) {
+  *os << t.name;
+}
+
+class ScreenlessTerminal : public EndToEnd,
+                           public ::testing::WithParamInterface<screenless_terminal> {};
+
+TEST_P(ScreenlessTerminal, IsNoGraphicsHardware) {
+  start({}, library_leaks + GetParam().env);
+  const std::string message =
+      "Graphics error: Graphics hardware not detected\nPress any key to halt.";
+  const auto deadline = std::chrono::steady_clock::now() + pty::wait_limit;
+  while (read_file(dir_ / "stderr") != message && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(read_file(dir_ / "stderr"), message);
+  keys({"x"});
+  ASSERT_EQ(status(), 1);
+  EXPECT_EQ(read_file(dir_ / "stderr"), message + "\n");
+  EXPECT_TRUE(fs::exists(out()));
+  EXPECT_EQ(read_file(out()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, ScreenlessTerminal,
+                         ::testing::Values(screenless_terminal{"Dumb", "TERM=dumb"},
+                                           screenless_terminal{"Unset", "env -u TERM"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A terminal resized at a moment of the run: everything is laid out again at once for
+// the new size, text and picture, as a fresh start at that size shows it.
+struct resize_moment {
+  const char* name;
+  enum { first_prompt, placement, choice } when;
+  int cols, rows;
+};
+
+void PrintTo(const resize_moment& m, std::ostream* os) {
+  *os << m.name;
+}
+
+class ResizedTerminal : public EndToEnd, public ::testing::WithParamInterface<resize_moment> {
+ protected:
+  void resize(int cols, int rows) {
+    tmux({"resize-window", "-t", "pty", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+  }
+};
+
+// The code points of a row of the screen.
+std::u32string code_points(const std::string& row) {
+  std::u32string out;
+  for (std::size_t i = 0; i < row.size();) {
+    const auto lead = static_cast<unsigned char>(row[i]);
+    const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    char32_t u = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < row.size(); ++k) u = u << 6 | (row[i + k] & 0x3F);
+    out.push_back(u);
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return out;
+}
+
+bool is_block(char32_t ch) {
+  return ch == U'\u2580' || ch == U'\u2584' || ch == U'\u2588';
+}
+
+TEST_P(ResizedTerminal, LaysTheScreenOutAgainAtTheNewSize) {
+  const resize_moment& m = GetParam();
+  // Without colours the picture shows in block characters, and so does the frame in
+  // every cell along the screen's edges that holds no text. A few spheres leave most
+  // cells blank, so the frame shows only where the edges are.
+  start({}, "TERM=vt100");
+  const std::vector<std::string> answers = {"1", "1", "0", "1", "60", "5", "40", "1"};
+  if (m.when == resize_moment::first_prompt) {
+    ASSERT_TRUE(wait_for_prompt(0)) << shown_;
+    resize(m.cols, m.rows);
+    // The first page goes on at the new size: on 20 rows its last prompt, on row 22 of
+    // a taller window, is on the last row, the page scrolled up under it.
+    dialogue({answers[0], answers[1]});
+    ASSERT_TRUE(wait_for_prompt(2)) << shown_;
+    const std::vector<std::string> rows = lines_of(shown_);
+    const std::size_t last = std::min<std::size_t>(21, static_cast<std::size_t>(m.rows) - 1);
+    ASSERT_GT(rows.size(), last) << shown_;
+    EXPECT_EQ(rows[last], "Enter zmax (depth of region ) [0] :") << shown_;
+    dialogue({answers.begin() + 2, answers.end()}, 2);
+  } else if (m.when == resize_moment::placement) {
+    dialogue({answers.begin(), answers.end() - 1});
+    ASSERT_TRUE(wait_for_prompt(7)) << shown_;
+    type(answers.back());
+    resize(m.cols, m.rows);  // as the spheres are placed, or soon after
+  } else {
+    dialogue(answers);
+    ASSERT_TRUE(wait_for_choice()) << shown_;
+    resize(m.cols, m.rows);
+  }
+  // The picture and the text at the new size: the prompt and the progress line in
+  // their rows, the frame along the new edges.
+  const bool framed = wait_for([&](const std::vector<std::string>& rows) {
+    if (rows.size() != static_cast<std::size_t>(m.rows)) return false;
+    if (!rows[2].starts_with(pty::choice_prompt)) return false;
+    const std::u32string bottom = code_points(rows.back());
+    if (bottom.size() != static_cast<std::size_t>(m.cols)) return false;
+    if (!std::all_of(bottom.begin(), bottom.end(), is_block)) return false;
+    for (std::size_t r = 3; r < rows.size(); ++r) {
+      const std::u32string row = code_points(rows[r]);
+      if (row.size() != static_cast<std::size_t>(m.cols) || !is_block(row.front()) ||
+          !is_block(row.back())) {
+        return false;
+      }
+    }
+    return true;
+  });
+  EXPECT_TRUE(framed) << shown_;
+  EXPECT_NE(lines_of(shown_)[0].find("Units"), std::string::npos) << shown_;
+  keys({"q"});
+  ASSERT_EQ(status(), 0);
+  expect_terminal_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, ResizedTerminal,
+    ::testing::Values(resize_moment{"SmallerAtTheFirstPrompt", resize_moment::first_prompt, 60, 20},
+                      resize_moment{"SmallerDuringPlacement", resize_moment::placement, 60, 20},
+                      resize_moment{"SmallerAtTheChoice", resize_moment::choice, 60, 20},
+                      resize_moment{"LargerAtTheFirstPrompt", resize_moment::first_prompt, 120, 45},
+                      resize_moment{"LargerAtTheChoice", resize_moment::choice, 120, 45}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // The ends before any screen opens need no terminal.
 struct command_line {
   const char* name;
@@ -385,7 +558,7 @@ TEST(Program, WithoutATerminalGraphicsStartFails) {
   const run_result r =
       run({binary, "scene.inc"}, {"DISPLAY=", "WAYLAND_DISPLAY="}, "/dev/null", dir.string());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.");
+  EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.\n");
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(fs::exists(dir / "scene.inc"));
   EXPECT_EQ(fs::file_size(dir / "scene.inc"), 0u);

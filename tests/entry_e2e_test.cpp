@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(scratch, ADashNamesAFileAfterDotSlash) {
   const run_result r = program({"./-vesk.inc"});
   EXPECT_EQ(r.status, 1);  // no screen here
-  EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.");
+  EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.\n");
   EXPECT_TRUE(fs::exists(dir_ / "-vesk.inc"));
   EXPECT_EQ(fs::file_size(dir_ / "-vesk.inc"), 0u);
 }
@@ -88,7 +88,7 @@ TEST_F(scratch, NoScreenLeavesAnExistingFileAsItWas) {
   chmod((dir_ / "mine.inc").c_str(), 0640);
   const run_result r = program({"mine.inc"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.");
+  EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.\n");
   EXPECT_EQ(read_file(dir_ / "mine.inc"), old);
   struct stat st {};
   ASSERT_EQ(stat((dir_ / "mine.inc").c_str(), &st), 0);

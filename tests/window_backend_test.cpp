@@ -67,22 +67,47 @@ int kbhit_after_a_pause() {
   return kbhit();
 }
 
-// Whether the framebuffer shows glyph ch in the text colour on colour 0 in the cell.
-::testing::AssertionResult cell_shows(int col, int row, unsigned char ch) {
-  const display::screen& s = *display::active_screen();
+bool operator==(display::rgb a, display::rgb b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// Whether the image (at scale 1) shows glyph ch in the text colour on colour 0 in the cell.
+::testing::AssertionResult cell_shows(const window_backend::image& shown, int col, int row,
+                                      unsigned char ch) {
+  const display::rgb ink = display::ega_palette[display::text_colour];
+  const display::rgb paper = display::ega_palette[0];
   for (int y = 0; y < display::glyph_height; ++y) {
     for (int x = 0; x < display::glyph_width; ++x) {
-      const bool ink = (display::window_font[ch][y] << x) & 0x80;
-      const int want = ink ? display::text_colour : 0;
-      const int got = s.pixel(col * display::glyph_width + x, row * display::glyph_height + y);
-      if (got != want) {
-        return ::testing::AssertionFailure()
-               << "cell (" << col << ", " << row << ") pixel (" << x << ", " << y << ") is " << got
-               << ", not " << want << " of '" << ch << "'";
+      const bool set = (display::window_font[ch][y] << x) & 0x80;
+      const int px = col * display::glyph_width + x, py = row * display::glyph_height + y;
+      if (!(shown.pixels[static_cast<std::size_t>(py) * shown.width + px] == (set ? ink : paper))) {
+        return ::testing::AssertionFailure() << "cell (" << col << ", " << row << ") pixel (" << x
+                                             << ", " << y << ") is not that of '" << ch << "'";
       }
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// The screen as the core holds it, in colours at scale 1: a written cell shows its
+// glyph in the text colour on colour 0, every other pixel the framebuffer's colour.
+std::vector<display::rgb> core_screen_colours() {
+  const display::screen& s = *display::active_screen();
+  std::vector<display::rgb> out;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const display::text_cell& c = s.cell(x / display::glyph_width, y / display::glyph_height);
+      int colour = s.pixel(x, y);
+      if (c.written) {
+        const bool set =
+            (display::window_font[c.ch][y % display::glyph_height] << (x % display::glyph_width)) &
+            0x80;
+        colour = set ? display::text_colour : 0;
+      }
+      out.push_back(display::ega_palette[colour]);
+    }
+  }
+  return out;
 }
 
 // SDL with no desktop: windows in memory, drawn by the software renderer (the
@@ -126,26 +151,76 @@ TEST_F(window_screen, IsAnEightyByThirtyTextWindowOverTheFramebuffer) {
   EXPECT_EQ(shown.height, 480);
 }
 
-TEST_F(window_screen, LineInputEchoesAndEditsWithBackspace) {
+TEST_F(window_screen, LineInputIsEditedAsInTheTerminal) {
   gotoxy(1, 5);
   con_printf("Answer: ");
+  type("5");
+  press(SDLK_u, KMOD_LCTRL);  // kills the line
+  type("2");
+  press(SDLK_RETURN);
+  char buf[200] = "";
+  ASSERT_TRUE(con_gets(buf, sizeof buf));
+  EXPECT_STREQ(buf, "2");
   type("1");
   type("2");
   press(SDLK_BACKSPACE);
   type("50");
-  press(SDLK_LEFT);  // a key without a character is no part of the line
+  press(SDLK_LEFT);  // takes back a character, as Backspace does
+  press(SDLK_UP);    // a key without a character is no part of the line
+  type("ab c");
+  press(SDLK_w, KMOD_LCTRL);  // erases the word before the cursor
+  type("\xC3\xA9");           // beyond ASCII
   press(SDLK_RETURN);
-  char buf[200] = "";
   ASSERT_TRUE(con_gets(buf, sizeof buf));
-  EXPECT_STREQ(buf, "150");
+  EXPECT_STREQ(buf, "15ab ?");
   const display::screen& s = *display::active_screen();
-  EXPECT_EQ(s.row_text(4).substr(0, 12), "Answer: 150 ");
+  EXPECT_EQ(s.row_text(5).substr(0, 8), "15ab ?  ");
   EXPECT_EQ(s.cursor_col, 0);
-  EXPECT_EQ(s.cursor_row, 5);
-  // The erased 2 is gone whole under the 5 that replaced it.
-  EXPECT_TRUE(cell_shows(9, 4, '5'));
-  EXPECT_TRUE(cell_shows(10, 4, '0'));
-  EXPECT_TRUE(cell_shows(11, 4, ' '));
+  EXPECT_EQ(s.cursor_row, 6);
+  // The window shows the cells: the erased characters are gone whole.
+  const window_backend::image shown = window_->shown();
+  ASSERT_EQ(shown.width, 640);
+  EXPECT_TRUE(cell_shows(shown, 1, 5, '5'));
+  EXPECT_TRUE(cell_shows(shown, 5, 5, '?'));
+  EXPECT_TRUE(cell_shows(shown, 6, 5, ' '));
+  // Ctrl+D on an empty line ends the input.
+  press(SDLK_d, KMOD_LCTRL);
+  std::strcpy(buf, "kept");
+  EXPECT_FALSE(con_gets(buf, sizeof buf));
+  EXPECT_STREQ(buf, "kept");
+}
+
+// While a line is typed, an underline blinks in the cursor's cell, drawn by the window
+// over what the core holds, never into it.
+TEST_F(window_screen, ACursorBlinksAtTheInputWhileALineIsTyped) {
+  display::screen& s = *display::active_screen();
+  gotoxy(10, 5);
+  const auto underline = [](const window_backend::image& shown, display::rgb colour) {
+    for (int y = 14; y < 16; ++y) {
+      for (int x = 0; x < display::glyph_width; ++x) {
+        const std::size_t at = static_cast<std::size_t>(4 * 16 + y) * shown.width + 9 * 8 + x;
+        if (!(shown.pixels[at] == colour)) return false;
+      }
+    }
+    return true;
+  };
+  const display::rgb white = display::ega_palette[15], black = display::ega_palette[0];
+  window_->present(s, true);
+  EXPECT_TRUE(underline(window_->shown(), black)) << "no cursor while no line is typed";
+  s.line_cursor = true;  // as the console sets it while it reads a line, then shows it
+  window_->present(s, true);
+  bool on = false, off = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!(on && off) && std::chrono::steady_clock::now() < end) {
+    const window_backend::image shown = window_->shown();
+    on |= underline(shown, white);
+    off |= underline(shown, black);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(on) << "the cursor never showed";
+  EXPECT_TRUE(off) << "the cursor never blinked";
+  for (std::uint8_t p : s.pixels) ASSERT_EQ(p, 0) << "the cursor is in the framebuffer";
+  s.line_cursor = false;
 }
 
 TEST_F(window_screen, GetchGivesTheCodeOfEachKey) {
@@ -225,18 +300,6 @@ TEST_F(window_screen, ClosingTheWindowEndsAllInput) {
   }
 }
 
-// The framebuffer, in colours, as the window should show it at scale 1.
-std::vector<display::rgb> framebuffer_colours() {
-  const display::screen& s = *display::active_screen();
-  std::vector<display::rgb> out;
-  for (std::uint8_t p : s.pixels) out.push_back(display::ega_palette[p]);
-  return out;
-}
-
-bool operator==(display::rgb a, display::rgb b) {
-  return a.r == b.r && a.g == b.g && a.b == b.b;
-}
-
 SDL_Window* the_window() {
   for (Uint32 id = 1; id < 1000; ++id) {
     if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
@@ -244,7 +307,7 @@ SDL_Window* the_window() {
   return nullptr;
 }
 
-TEST_F(window_screen, ShowsExactlyTheFramebufferScaledAndCentred) {
+TEST_F(window_screen, ShowsExactlyTheCoreScreenScaledAndCentred) {
   for (int colour = 1; colour <= 15; ++colour) {
     setfillstyle(1, colour);
     fillellipse(40 * colour, 100 + 15 * colour, 30, 30);
@@ -261,10 +324,10 @@ TEST_F(window_screen, ShowsExactlyTheFramebufferScaledAndCentred) {
   window_backend::image shown = window_->shown();
   ASSERT_EQ(shown.width, 640);
   ASSERT_EQ(shown.height, 480);
-  const std::vector<display::rgb> want = framebuffer_colours();
+  const std::vector<display::rgb> want = core_screen_colours();
   int wrong = 0;
   for (std::size_t i = 0; i < want.size(); ++i) wrong += !(shown.pixels[i] == want[i]);
-  EXPECT_EQ(wrong, 0) << "pixels that differ from the framebuffer";
+  EXPECT_EQ(wrong, 0) << "pixels that differ from the core's screen";
 
   // Made larger, the window shows the frame at twice the size, centred on black.
   SDL_Window* w = the_window();
@@ -292,19 +355,23 @@ TEST_F(window_screen, ShowsExactlyTheFramebufferScaledAndCentred) {
   EXPECT_EQ(wrong_bars, 0);
 }
 
-TEST_F(window_screen, AWrittenCellReplacesThePictureWhole) {
+// A written cell shows its glyph whole over the picture, also when drawing comes after
+// it; the picture beneath is the core's and shows again when the screen is cleared.
+TEST_F(window_screen, AWrittenCellCoversThePictureWhole) {
+  const display::screen& s = *display::active_screen();
   setfillstyle(1, 4);
   fillellipse(40, 40, 35, 35);  // covers the first cells of rows 1 to 4
   gotoxy(1, 3);
   con_printf("A");
-  EXPECT_TRUE(cell_shows(0, 2, 'A'));
-  EXPECT_EQ(display::active_screen()->pixel(20, 60), 4) << "an unwritten cell keeps the picture";
+  EXPECT_TRUE(cell_shows(window_->shown(), 0, 2, 'A'));
+  EXPECT_EQ(s.pixel(20, 60), 4) << "an unwritten cell keeps the picture";
+  EXPECT_EQ(s.pixel(7, 40), 4) << "the text is not in the framebuffer";
 
-  // Drawn over, then written again with the same character: the glyph comes back.
+  // Drawn over after it: the text stays on top, the drawing goes beneath.
+  setfillstyle(1, 2);
   fillellipse(40, 40, 35, 35);
-  EXPECT_EQ(display::active_screen()->pixel(7, 40), 4);
-  con_printf("\rA");
-  EXPECT_TRUE(cell_shows(0, 2, 'A'));
+  EXPECT_TRUE(cell_shows(window_->shown(), 0, 2, 'A'));
+  EXPECT_EQ(s.pixel(7, 40), 2);
 
   // The placement's blanking of row 3, drawn between, many times over.
   for (int i = 0; i < 100; ++i) {
@@ -312,15 +379,23 @@ TEST_F(window_screen, AWrittenCellReplacesThePictureWhole) {
     con_printf("       \r");
     if (i % 10 == 0) circle(30, 40, 10 + i / 10);
   }
-  for (int col = 0; col < 7; ++col) EXPECT_TRUE(cell_shows(col, 2, ' '));
+  window_backend::image shown = window_->shown();
+  for (int col = 0; col < 7; ++col) EXPECT_TRUE(cell_shows(shown, col, 2, ' '));
 
-  // And the window shows it too.
+  // And the whole window shows the core's screen.
   window_->present(*display::active_screen(), true);
-  const window_backend::image shown = window_->shown();
+  shown = window_->shown();
   ASSERT_EQ(shown.width, 640);
-  const std::vector<display::rgb> want = framebuffer_colours();
+  std::vector<display::rgb> want = core_screen_colours();
   int wrong = 0;
   for (std::size_t i = 0; i < want.size(); ++i) wrong += !(shown.pixels[i] == want[i]);
+  EXPECT_EQ(wrong, 0);
+
+  // Cleared: the picture of colour 0, no text.
+  cleardevice();
+  shown = window_->shown();
+  wrong = 0;
+  for (const display::rgb& p : shown.pixels) wrong += !(p == display::ega_palette[0]);
   EXPECT_EQ(wrong, 0);
 }
 
@@ -333,6 +408,40 @@ TEST(window_open, FailsCleanlyWithoutADesktopAndCanBeTriedAgain) {
   std::unique_ptr<window_backend> w = window_backend::open();
   ASSERT_NE(w, nullptr) << SDL_GetError();
   EXPECT_EQ(w->shown().width, 640);
+}
+
+// A DISPLAY with no X server behind it, and no driver asked for: SDL falls back on a
+// driver that shows nothing, which the program must not take for a window.
+TEST(window_open, NoWindowWhenOnlyAnOffscreenDriverOpens) {
+  unsetenv("SDL_VIDEODRIVER");
+  setenv("DISPLAY", ":65000", 1);
+  setenv("WAYLAND_DISPLAY", "no-such-compositor", 1);
+  EXPECT_EQ(window_backend::open(), nullptr);
+  unsetenv("WAYLAND_DISPLAY");
+}
+
+TEST(window_open, OnlyADesktopDriverOrOneAskedForByName) {
+  struct driver_case {
+    const char* driver;
+    const char* asked;
+    bool usable;
+  };
+  for (const driver_case& k : {driver_case{"x11", nullptr, true},
+                               {"wayland", nullptr, true},
+                               {"x11", "wayland", true},
+                               {"offscreen", nullptr, false},
+                               {"dummy", nullptr, false},
+                               {"KMSDRM", nullptr, false},
+                               {"offscreen", "offscreen", true},
+                               {"offscreen", "OFFSCREEN", true},
+                               {"dummy", "x11,dummy", true},
+                               {"dummy", "offscreen", false},
+                               {"offscreen", "", false},
+                               {nullptr, "offscreen", false}}) {
+    SCOPED_TRACE(std::string(k.driver ? k.driver : "(none)") + " asked " +
+                 (k.asked ? k.asked : "(nothing)"));
+    EXPECT_EQ(display::window_driver_usable(k.driver, k.asked), k.usable);
+  }
 }
 
 TEST(window_open, ADesktopIsADisplayThatIsSetAndNotEmpty) {

@@ -246,7 +246,10 @@ class window_run : public ::testing::Test {
 
   void start_program(const fs::path& file) {
     program_ = std::make_unique<child>(std::vector<std::string>{POVVESK_BINARY, file.string()},
-                                       environment(true, {"DISPLAY=" + x_->display()}),
+                                       environment(true, {"DISPLAY=" + x_->display(),
+                                                          // The calendar stops, the
+                                                          // cursor still blinks.
+                                                          "FAKETIME_DONT_FAKE_MONOTONIC=1"}),
                                        (dir_ / "program.log").string());
   }
 
@@ -359,6 +362,27 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
       20s);
   ASSERT_TRUE(dialogue) << "the first page never asked for the depth";
   keep(*dialogue, "window-dialogue.png");
+  // The cursor blinks after the prompt: an underline in cell (36, 21), then none.
+  const auto underline = [](const picture& p, display::rgb colour) {
+    for (int y = 22 * display::glyph_height - 2; y < 22 * display::glyph_height; ++y) {
+      for (int x = 36 * display::glyph_width; x < 37 * display::glyph_width; ++x) {
+        if (!same(p.at(x, y), colour)) return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(await(
+      [&](const picture& p) {
+        return underline(p, {255, 255, 255});
+      },
+      20s))
+      << "no cursor at the prompt";
+  EXPECT_TRUE(await(
+      [&](const picture& p) {
+        return underline(p, {0, 0, 0});
+      },
+      20s))
+      << "the cursor does not blink";
 
   ASSERT_TRUE(answer(answers[2]));
   ASSERT_TRUE(answer(answers[3]));
@@ -377,25 +401,29 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
   ASSERT_TRUE(done) << "the prompt never showed; program log:\n" << read_file(dir_ / "program.log");
   keep(*done, "window-redraw.png");
 
-  const display::rgb white{255, 255, 255};
-  int frame_wrong = 0;
-  for (int x = 0; x < 640; ++x)
-    frame_wrong += !same(done->at(x, 0), white) + !same(done->at(x, 479), white);
-  for (int y = 0; y < 480; ++y)
-    frame_wrong += !same(done->at(0, y), white) + !same(done->at(639, y), white);
-  EXPECT_EQ(frame_wrong, 0) << "pixels of the frame that are not white";
-  // Below the text rows of progress and prompt the window shows the discs exactly as
-  // the scripted run drew them.
-  int disc_wrong = 0, coloured = 0;
-  for (int y = 3 * display::glyph_height; y < 479; ++y) {
-    for (int x = 1; x < 639; ++x) {
-      const std::uint8_t index = redrawn.pixel(x, y);
-      disc_wrong += !same(done->at(x, y), display::ega_palette[index]);
-      coloured += index != 0 && index != 15;
+  // The window shows the screen the same run leaves in the core: each written cell's
+  // glyph over the picture, and the picture (the discs and the frame) everywhere else.
+  int wrong = 0, coloured = 0, frame = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const display::text_cell& cell =
+          redrawn.cell(x / display::glyph_width, y / display::glyph_height);
+      int index = redrawn.pixel(x, y);
+      if (cell.written) {
+        const bool ink = (display::window_font[cell.ch][y % display::glyph_height]
+                          << (x % display::glyph_width)) &
+                         0x80;
+        index = ink ? display::text_colour : 0;
+      } else {
+        coloured += index != 0 && index != 15;
+        frame += (x == 0 || y == 0 || x == 639 || y == 479) && index == 15;
+      }
+      wrong += !same(done->at(x, y), display::ega_palette[index]);
     }
   }
-  EXPECT_EQ(disc_wrong, 0) << "pixels that differ from the scripted run's discs";
+  EXPECT_EQ(wrong, 0) << "pixels that differ from the scripted run's screen";
   EXPECT_GT(coloured, 10000) << "the discs are filled in colour";
+  EXPECT_GT(frame, 2000) << "the frame shows where no text covers it";
 
   ASSERT_TRUE(key("w"));
   const std::optional<int> status = program_->wait_for(20s);

@@ -1,0 +1,88 @@
+// The keyboard as the program reads it: one code a key, 0 to 255, as a PC's console
+// gives it, and for a key without a character two codes, 0 and then the key's own.
+// Each screen turns what its keyboard sends into key events; this table gives their
+// codes, the same whichever screen reads them.
+#pragma once
+
+namespace povvesk::display {
+
+// The keys that are not a character typed.
+enum class named_key : unsigned char {
+  none,
+  enter,
+  backspace,
+  tab,
+  escape,
+  up,
+  down,
+  left,
+  right,
+  home,
+  end,
+  page_up,
+  page_down,
+  centre,  // the keypad's 5 without Num Lock
+  insert,
+  del,
+  back_tab,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f11,
+  f12,
+};
+
+// One key typed: a character (control characters included) or a named key.
+struct key_event {
+  char32_t ch = 0;                  // when key is none
+  named_key key = named_key::none;  // otherwise
+};
+inline key_event typed(char32_t ch) {
+  return {ch, named_key::none};
+}
+inline key_event pressed(named_key k) {
+  return {0, k};
+}
+
+// The codes of a key: none (count 0) for a key the program never sees, one, or two.
+struct key_codes {
+  int count = 0;
+  int first = 0, second = 0;
+};
+key_codes codes_of(const key_event& e);
+
+// The code of a character typed: DEL is Backspace (8), ASCII is itself, any other
+// character its byte in code page 437, and '?' where that has none.
+int code_of_character(char32_t ch);
+
+// Hands out the codes of key events one at a time, keeping the second of two.
+class key_reader {
+ public:
+  bool has_second() const { return second_ >= 0; }
+  int take_second() {
+    const int code = second_;
+    second_ = -1;
+    return code;
+  }
+  // The first code of `e`, keeping its second for the next take; -1 when it has none.
+  int first_of(const key_event& e) {
+    const key_codes c = codes_of(e);
+    if (c.count == 0) return -1;
+    if (c.count == 2) second_ = c.second;
+    return c.first;
+  }
+  // Forgets a second code not yet taken (a line input takes the keyboard over).
+  void drop_second() { second_ = -1; }
+
+ private:
+  int second_ = -1;
+};
+
+}  // namespace povvesk::display

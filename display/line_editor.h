@@ -1,0 +1,37 @@
+// The editing of an answer line as it is typed, the same on every screen: Enter ends
+// the line; Backspace (and Left) takes back the last character, Ctrl+U (or the
+// terminal's kill character) the whole line, Ctrl+W the word before the cursor;
+// Ctrl+D on an empty line ends the input. A character beyond ASCII is taken as '?',
+// and nothing more is taken once the line is longest_line long.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "display/backend.h"
+#include "display/keys.h"
+
+namespace povvesk::display {
+
+class line_editor {
+ public:
+  static constexpr std::size_t longest_line = 4096;
+  enum class state { typing, done, ended };
+
+  // Echoes through `echo`. `erase_char` and `kill_char`, when not -1, are the
+  // terminal's own characters for those, taken besides the usual ones.
+  explicit line_editor(line_echo& echo, int erase_char = -1, int kill_char = -1)
+      : echo_(echo), erase_char_(erase_char), kill_char_(kill_char) {}
+
+  // Takes one key; done when it ended the line, ended when it ended the input.
+  state take(const key_event& e);
+  const std::string& line() const { return line_; }
+
+ private:
+  void take_back();
+  line_echo& echo_;
+  int erase_char_, kill_char_;
+  std::string line_;
+};
+
+}  // namespace povvesk::display

@@ -1,13 +1,12 @@
 // The page side (web/library.js) holds the canvas, the text rows and the queue of
-// keys; this side turns the screen into an image and the page's key names into key
-// codes. The program cannot block the browser: a wait for a key gives control back
-// to the page until one comes, and the placement's keyboard polls give the page a
-// turn about 30 times a second; drawing sends frames at the same pace, which the
-// browser paints at its next turn. The clock is read only every so many calls, since
-// a call comes with every candidate.
+// keys; this side turns the page's key names into key events (keys.h), edits lines
+// with the line editor (line_editor.h) and composes the screen into an image as the
+// window does (composition.h), cursor included. The program cannot block the
+// browser: a wait for a key gives control back to the page until one comes (or the
+// cursor blinks), and the placement's keyboard polls give the page a turn about 30
+// times a second. Frames while drawing are paced by frame_pacer.h; the browser
+// paints them at its next turn.
 #include "display/web_backend.h"
-
-#include <emscripten.h>
 
 #include <algorithm>
 #include <array>
@@ -17,21 +16,24 @@
 #include <string>
 #include <vector>
 
+#include "display/composition.h"
 #include "display/cp437.h"
+#include "display/frame_pacer.h"
+#include "display/keys.h"
+#include "display/line_editor.h"
 #include "display/window_font.h"
 
 // The page's side, in web/library.js.
 extern "C" {
-// Shows the area [x0, x1) x [y0, y1) of the RGBA image of the whole screen, the text
-// rows (UTF-8, one line each) when `text` is not null, and a cursor at the cell given
-// when `typing` is non-zero.
-void povvesk_page_show(const std::uint8_t* rgba, int x0, int y0, int x1, int y1, const char* text,
-                       int cursor_col, int cursor_row, int typing);
+// Shows the area [x0, x1) x [y0, y1) of the RGBA image of the whole screen, and the
+// text rows (UTF-8, one line each) when `text` is not null.
+void povvesk_page_show(const std::uint8_t* rgba, int x0, int y0, int x1, int y1, const char* text);
 // Takes the next key from the page's queue: its DOM key name (UTF-8) into `name`,
 // and 1 when Ctrl was held, 0 when not; -1 when no key is waiting.
 int povvesk_page_key(char* name, int size);
-// Returns when a key is waiting (the page runs meanwhile).
-void povvesk_page_wait_key();
+// Returns when a key is waiting, or after `ms` milliseconds when `ms` is not negative
+// (the page runs meanwhile).
+void povvesk_page_wait_key(int ms);
 // Gives the page one turn of its event loop.
 void povvesk_page_yield();
 void povvesk_page_bell();
@@ -43,25 +45,35 @@ namespace {
 
 constexpr int cols = screen_width / glyph_width;    // 80
 constexpr int rows = screen_height / glyph_height;  // 30
-constexpr double frame_ms = 1000.0 / 30;
-constexpr unsigned clock_every = 64;
+constexpr std::int64_t frame_interval_ns = 1'000'000'000 / 30;
+constexpr int frame_share = 19;
+constexpr unsigned calls_per_clock_read = 64;
+constexpr std::int64_t turn_interval_ns = 1'000'000'000 / 30;
 
-// The code of a key that has no character (arrows, Home, function keys and so on),
-// read as 0 followed by this code; 0 for every other key name.
-int extended_code(const std::string& name) {
+// The key a DOM key name stands for, where it is no character typed.
+named_key key_for_name(const std::string& name) {
   static const struct {
     const char* name;
-    int code;
-  } table[] = {{"ArrowUp", 72}, {"ArrowDown", 80}, {"ArrowLeft", 75}, {"ArrowRight", 77},
-               {"Home", 71},    {"End", 79},       {"PageUp", 73},    {"PageDown", 81},
-               {"Insert", 82},  {"Delete", 83},    {"F1", 59},        {"F2", 60},
-               {"F3", 61},      {"F4", 62},        {"F5", 63},        {"F6", 64},
-               {"F7", 65},      {"F8", 66},        {"F9", 67},        {"F10", 68},
-               {"F11", 133},    {"F12", 134}};
+    named_key key;
+  } table[] = {
+      {"Enter", named_key::enter},    {"Backspace", named_key::backspace},
+      {"Tab", named_key::tab},        {"Escape", named_key::escape},
+      {"ArrowUp", named_key::up},     {"ArrowDown", named_key::down},
+      {"ArrowLeft", named_key::left}, {"ArrowRight", named_key::right},
+      {"Home", named_key::home},      {"End", named_key::end},
+      {"PageUp", named_key::page_up}, {"PageDown", named_key::page_down},
+      {"Insert", named_key::insert},  {"Delete", named_key::del},
+      {"F1", named_key::f1},          {"F2", named_key::f2},
+      {"F3", named_key::f3},          {"F4", named_key::f4},
+      {"F5", named_key::f5},          {"F6", named_key::f6},
+      {"F7", named_key::f7},          {"F8", named_key::f8},
+      {"F9", named_key::f9},          {"F10", named_key::f10},
+      {"F11", named_key::f11},        {"F12", named_key::f12},
+  };
   for (const auto& entry : table) {
-    if (name == entry.name) return entry.code;
+    if (name == entry.name) return entry.key;
   }
-  return 0;
+  return named_key::none;
 }
 
 // Decodes a string that holds one UTF-8 character; -1 when it holds anything else.
@@ -98,139 +110,125 @@ void append_utf8(std::string& out, char32_t u) {
 
 class web_backend final : public backend {
  public:
-  web_backend() {
-    for (int i = 0; i < colour_count; ++i) {
-      const rgb c = ega_palette[i];
-      // ImageData's byte order: red, green, blue, alpha.
-      colours_[i] = 0xFF000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
-    }
-  }
-
   int text_cols() const override { return cols; }
   int text_rows() const override { return rows; }
 
   void present(screen& s, bool urgent) override {
-    if (!urgent) {
-      if (s.dirty_pixels.empty() && !s.dirty_cells && !unshown_) return;
-      unshown_ = true;
-      if (++calls_ % clock_every != 0 || emscripten_get_now() < next_frame_) return;
-    }
+    scr_ = &s;
+    // The changes stay in the screen until a frame takes them; while none is due a
+    // drawing call costs a count.
+    if (!urgent && (!changes(s) || !pacer_.due())) return;
     show(s);
   }
 
   int read_key(bool wait) override {
+    if (codes_.has_second()) return codes_.take_second();
     for (;;) {
-      if (const int key = next_key(); key != key_none) return key;
+      if (const int code = take_code(); code != key_none) return code;
       if (!wait) {
-        // A poll during drawing: the page gets its turn when a frame is due, so a key
-        // pressed meanwhile is seen at a later poll.
-        if (++calls_ % clock_every == 0 && emscripten_get_now() >= next_frame_) {
-          if (unshown_ && shown_) show(*shown_);
-          povvesk_page_yield();
-          next_frame_ = emscripten_get_now() + frame_ms;
-          continue;
-        }
-        return key_none;
+        // A poll during drawing: the page gets its turn (with a frame, when one is
+        // due) every so often, so a key pressed meanwhile is seen at a later poll.
+        if (++polls_ % calls_per_clock_read != 0 || pacer_.now() < next_turn_) return key_none;
+        if (scr_ != nullptr && changes(*scr_) && pacer_.overdue()) show(*scr_);
+        povvesk_page_yield();
+        next_turn_ = pacer_.now() + turn_interval_ns;
+        return take_code();
       }
-      povvesk_page_wait_key();
+      wait_for_key();
     }
   }
 
   bool read_line(std::string& line, line_echo& echo) override {
-    line.clear();
-    typing_ = true;
-    if (shown_) show(*shown_);
+    // The line input takes the keyboard: the second code of a two-code key read
+    // before it is not taken as typed.
+    codes_.drop_second();
+    line_editor editor(echo);
     for (;;) {
-      const int key = read_key(true);
-      if (key == 13) break;
-      if (key == 0) {
-        read_key(true);  // the second code of a key without a character: not text
-      } else if (key == 8) {
-        if (!line.empty()) {
-          line.pop_back();
-          echo.erase();
-        }
-      } else if (key >= 32) {
-        line.push_back(static_cast<char>(key));
-        echo.put(static_cast<unsigned char>(key));
+      key_event e;
+      while (!next_event(e)) wait_for_key();
+      switch (editor.take(e)) {
+        case line_editor::state::typing:
+          break;
+        case line_editor::state::done:
+          line = editor.line();
+          return true;
+        case line_editor::state::ended:
+          return false;
       }
     }
-    typing_ = false;
-    return true;
   }
 
   void bell() override { povvesk_page_bell(); }
   void close() override {
-    typing_ = false;
-    if (shown_) show(*shown_);
-    shown_ = nullptr;
+    if (scr_ != nullptr) show(*scr_);
+    scr_ = nullptr;
   }
 
  private:
-  // The screen as the page shows it: the picture, and each written cell's glyph in
-  // the text colour on colour 0 over it. Only what changed since the last frame is
-  // made again: the drawn area and the bands of the rows whose cells changed.
+  static bool changes(const screen& s) { return !s.dirty_pixels.empty() || s.dirty_cells; }
+
+  // Gives the page its turn until a key comes; the cursor blinks meanwhile.
+  void wait_for_key() {
+    int ms = -1;
+    if (scr_ != nullptr) {
+      if (changes(*scr_) || cursor_due(*scr_) != cursor_shown_) show(*scr_);
+      if (scr_->line_cursor) {
+        ms = static_cast<int>((cursor_change_in(pacer_.now()) + 999'999) / 1'000'000);
+      }
+    }
+    povvesk_page_wait_key(ms);
+  }
+
+  bool cursor_due(const screen& s) const { return s.line_cursor && cursor_lit(pacer_.now()); }
+
+  // Sends the page what changed since the last frame: the drawn area and the bands of
+  // the rows whose cells changed, composed; the cursor's underline over them; and the
+  // text rows when a cell changed.
   void show(screen& s) {
-    shown_ = &s;
+    const std::int64_t start = pacer_.now();
     area changed = s.dirty_pixels;
     bool cells = text_.empty();
     if (row_changes_.size() != s.row_changes.size()) {
       row_changes_.assign(s.row_changes.size(), ~std::uint64_t{0});
     }
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < std::min(rows, s.rows); ++row) {
       if (row_changes_[row] == s.row_changes[row]) continue;
       row_changes_[row] = s.row_changes[row];
       changed.add(0, row * glyph_height, screen_width, (row + 1) * glyph_height);
       cells = true;
     }
-    if (!changed.empty()) compose(s, changed);
-    if (cells) make_text(s);
-    povvesk_page_show(reinterpret_cast<const std::uint8_t*>(image_.data()), changed.x0, changed.y0,
-                      changed.x1, changed.y1, cells ? text_.c_str() : nullptr, s.cursor_col,
-                      s.cursor_row, typing_);
-    s.dirty_pixels = {};
-    s.dirty_cells = false;
-    unshown_ = false;
-    next_frame_ = emscripten_get_now() + frame_ms;
-  }
-
-  void compose(const screen& s, area& a) {
-    a.x0 = std::max(a.x0, 0);
-    a.y0 = std::max(a.y0, 0);
-    a.x1 = std::min(a.x1, screen_width);
-    a.y1 = std::min(a.y1, screen_height);
-    for (int y = a.y0; y < a.y1; ++y) {
-      const std::uint8_t* in = &s.pixels[y * screen_width];
-      std::uint32_t* out = &image_[y * screen_width];
-      for (int x = a.x0; x < a.x1; ++x) out[x] = colours_[in[x] & 15];
+    const bool lit = cursor_due(s);
+    const area cursor = cursor_area(s.cursor_col, s.cursor_row);
+    if (cursor_shown_)
+      changed.add(shown_cursor_.x0, shown_cursor_.y0, shown_cursor_.x1, shown_cursor_.y1);
+    if (lit) changed.add(cursor.x0, cursor.y0, cursor.x1, cursor.y1);
+    if (!changed.empty()) {
+      compose({s.pixels.data(), s.cells.data(), s.cols, s.rows, window_font}, changed, colours_,
+              image_.data());
     }
-    for (int row = a.y0 / glyph_height; row <= (a.y1 - 1) / glyph_height; ++row) {
-      for (int col = a.x0 / glyph_width; col <= (a.x1 - 1) / glyph_width; ++col) {
-        const text_cell& cell = s.cell(col, row);
-        if (!cell.written) continue;
-        const std::uint8_t* bits = window_font[cell.ch];
-        std::uint32_t* out = &image_[(row * glyph_height) * screen_width + col * glyph_width];
-        for (int y = 0; y < glyph_height; ++y, out += screen_width) {
-          for (int x = 0; x < glyph_width; ++x) {
-            out[x] = colours_[(bits[y] << x) & 0x80 ? text_colour : 0];
-          }
-        }
+    if (lit) {
+      for (int y = cursor.y0; y < cursor.y1; ++y) {
+        std::fill_n(&image_[y * screen_width + cursor.x0], cursor.x1 - cursor.x0,
+                    colours_[text_colour]);
       }
     }
-    // Whole cells were drawn: the area the page must take grows to them.
-    a.x0 = a.x0 / glyph_width * glyph_width;
-    a.y0 = a.y0 / glyph_height * glyph_height;
-    a.x1 = std::min(screen_width, (a.x1 + glyph_width - 1) / glyph_width * glyph_width);
-    a.y1 = std::min(screen_height, (a.y1 + glyph_height - 1) / glyph_height * glyph_height);
+    cursor_shown_ = lit;
+    shown_cursor_ = cursor;
+    if (cells) make_text(s);
+    povvesk_page_show(reinterpret_cast<const std::uint8_t*>(image_.data()), changed.x0, changed.y0,
+                      changed.x1, changed.y1, cells ? text_.c_str() : nullptr);
+    s.dirty_pixels = {};
+    s.dirty_cells = false;
+    pacer_.shown(start, pacer_.now());
   }
 
   // The text rows for the page, one line each, without their trailing blanks.
   void make_text(const screen& s) {
     text_.clear();
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < s.rows; ++row) {
       const std::size_t start = text_.size();
       std::size_t end = start;
-      for (int col = 0; col < cols; ++col) {
+      for (int col = 0; col < s.cols; ++col) {
         const text_cell& cell = s.cell(col, row);
         const bool shown = cell.written && cell.ch != 0 && cell.ch != ' ';
         append_utf8(text_, shown ? cp437[cell.ch] : U' ');
@@ -241,51 +239,57 @@ class web_backend final : public backend {
     }
   }
 
-  // The next key code from the page, or key_none.
-  int next_key() {
-    while (keys_.empty()) {
+  // The next key event from the page; false when none is waiting.
+  bool next_event(key_event& e) {
+    while (events_.empty()) {
       char name[64];
       const int ctrl = povvesk_page_key(name, sizeof name);
-      if (ctrl < 0) return key_none;
+      if (ctrl < 0) return false;
       translate(name, ctrl != 0);
     }
-    const int key = keys_.front();
-    keys_.pop_front();
-    return key;
+    e = events_.front();
+    events_.pop_front();
+    return true;
   }
 
-  // Turns a DOM key name into the codes the keyboard gives; keys without a code (the
-  // modifiers alone among them) give none.
+  // The first code of the next key event that has one, or key_none.
+  int take_code() {
+    key_event e;
+    while (next_event(e)) {
+      if (const int code = codes_.first_of(e); code >= 0) return code;
+    }
+    return key_none;
+  }
+
+  // Turns a DOM key name into a key event, as the window turns its keyboard's: Ctrl
+  // with a letter is that letter's control character; other keys held with Ctrl, and
+  // keys that are neither named nor one character (the modifiers alone among them),
+  // give nothing.
   void translate(const std::string& name, bool ctrl) {
-    if (name == "Enter") {
-      keys_.push_back(13);
-    } else if (name == "Backspace") {
-      keys_.push_back(8);
-    } else if (name == "Tab") {
-      keys_.push_back(9);
-    } else if (name == "Escape") {
-      keys_.push_back(27);
-    } else if (ctrl && name.size() == 1 && ((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z')) {
-      keys_.push_back((name[0] | 0x20) - 'a' + 1);  // Ctrl+A is 1, as on a PC
-    } else if (const int code = extended_code(name)) {
-      keys_.push_back(0);
-      keys_.push_back(code);
+    if (const named_key k = key_for_name(name); k != named_key::none) {
+      events_.push_back(pressed(k));
     } else if (const long u = one_character(name); u >= 0) {
-      const int b = cp437_byte(static_cast<char32_t>(u));
-      if (b > 0) keys_.push_back(b);
+      const char32_t lower = static_cast<char32_t>(u) | 0x20;
+      if (!ctrl) {
+        events_.push_back(typed(static_cast<char32_t>(u)));
+      } else if (lower >= 'a' && lower <= 'z') {
+        events_.push_back(typed(lower - 'a' + 1));  // Ctrl+A is 1
+      }
     }
   }
 
-  std::array<std::uint32_t, colour_count> colours_{};
+  std::array<std::uint32_t, colour_count> colours_ = palette_pixels(0, 8, 16);  // RGBA bytes
   std::vector<std::uint32_t> image_ = std::vector<std::uint32_t>(screen_width * screen_height);
   std::string text_;
   std::vector<std::uint64_t> row_changes_;  // the rows' change counts when last shown
-  std::deque<int> keys_;
-  screen* shown_ = nullptr;
-  bool unshown_ = false;  // something changed since the last frame shown
-  bool typing_ = false;   // a line is being typed: the page shows a cursor
-  unsigned calls_ = 0;
-  double next_frame_ = 0;
+  std::deque<key_event> events_;            // key events from the page not yet taken
+  key_reader codes_;
+  screen* scr_ = nullptr;  // the screen being shown
+  frame_pacer pacer_{frame_interval_ns, frame_share, calls_per_clock_read};
+  bool cursor_shown_ = false;  // the underline is in the image, at shown_cursor_
+  area shown_cursor_;
+  unsigned polls_ = 0;
+  std::int64_t next_turn_ = 0;
 };
 
 }  // namespace

@@ -3,21 +3,21 @@
 //   povvesk_expect [--rows N] [--screen IMAGE.ppm] OUTFILE EVENT...
 // EVENT is "line:TEXT" (an answer line) or "key:CODE" (a key at a wait, decimal).
 // --rows gives the text window's rows (24, the tests' terminal, by default); --screen
-// writes the screen as it stood at the last wait for a key, as a binary PPM image:
-// the framebuffer in the palette, with each written cell's glyph in the text colour
-// on colour 0 over it. Exits with the program's status.
+// writes the screen as it stood at the last wait for a key, as a binary PPM image,
+// composed as the window and the web page compose it (composition.h). Exits with the
+// program's status.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/program.h"
+#include "display/composition.h"
 #include "display/scripted_backend.h"
-#ifdef POVVESK_HAVE_FONT
 #include "display/window_font.h"
-#endif
 
 namespace {
 
@@ -25,21 +25,17 @@ using namespace povvesk::display;
 
 bool write_image(const char* name, const screen& s) {
 #ifdef POVVESK_HAVE_FONT
+  std::vector<std::uint32_t> image(screen_width * screen_height);
+  compose({s.pixels.data(), s.cells.data(), s.cols, s.rows, window_font},
+          {0, 0, screen_width, screen_height}, palette_pixels(16, 8, 0), image.data());
   std::FILE* f = std::fopen(name, "wb");
   if (!f) return false;
   std::fprintf(f, "P6\n%d %d\n255\n", screen_width, screen_height);
-  for (int y = 0; y < screen_height; ++y) {
-    for (int x = 0; x < screen_width; ++x) {
-      int colour = s.pixel(x, y);
-      const text_cell& cell = s.cell(x / glyph_width, y / glyph_height);
-      if (cell.written) {
-        const unsigned bits = window_font[cell.ch][y % glyph_height];
-        colour = (bits << (x % glyph_width)) & 0x80 ? text_colour : 0;
-      }
-      const rgb c = ega_palette[colour];
-      const unsigned char bytes[3] = {c.r, c.g, c.b};
-      std::fwrite(bytes, 1, 3, f);
-    }
+  for (const std::uint32_t pixel : image) {
+    const unsigned char bytes[3] = {static_cast<unsigned char>(pixel >> 16),
+                                    static_cast<unsigned char>(pixel >> 8),
+                                    static_cast<unsigned char>(pixel)};
+    std::fwrite(bytes, 1, 3, f);
   }
   return std::fclose(f) == 0;
 #else

@@ -58,17 +58,15 @@
       image: context.createImageData(640, 480),
       keys: [],
       keyWaiter: null,
-      cursor: null,
-      blink: true,
       ended: false,
       bell: bell,
       // When the last key came and the screen last changed (performance.now()), for
       // the benchmark.
       keyAt: 0,
       shownAt: 0,
-      // Takes the new text rows (null when unchanged), the cursor, and the area of the
-      // image that changed (null when none did).
-      show: function (lines, col, row, typing, changed) {
+      // Takes the new text rows (null when unchanged) and the area of the image that
+      // changed (null when none did); the program draws the cursor into the image.
+      show: function (lines, changed) {
         p.shownAt = performance.now();
         if (lines !== null) {
           const split = lines.split("\n");
@@ -77,38 +75,17 @@
             if (rows[i].textContent !== line) rows[i].textContent = line;
           }
         }
-        const cursor = typing ? { col: col, row: row } : null;
-        if (cursor || p.cursor) {
-          p.cursor = cursor;
-          p.blink = true;
-          p.paint();
-        } else if (changed) {
-          context.putImageData(p.image, 0, 0, changed[0], changed[1], changed[2], changed[3]);
-        }
-      },
-      paint: function () {
-        context.putImageData(p.image, 0, 0);
-        // The cursor is the page's own: a blinking underline in the cell, never in
-        // the program's picture.
-        if (p.cursor && p.blink) {
-          context.fillStyle = "#ffffff";
-          context.fillRect(p.cursor.col * 8, p.cursor.row * 16 + 14, 8, 2);
-        }
+        if (changed) context.putImageData(p.image, 0, 0, changed[0], changed[1], changed[2], changed[3]);
       },
     };
     return p;
   }
 
-  setInterval(function () {
-    if (page && page.cursor) {
-      page.blink = !page.blink;
-      page.paint();
-    }
-  }, 265);
-
   window.addEventListener("keydown", function (e) {
-    if (!page || page.ended || e.isComposing || e.metaKey || e.altKey) return;
-    page.keys.push({ key: e.key, ctrl: e.ctrlKey });
+    // AltGr, which some keyboards give as Ctrl and Alt together, types characters.
+    const altGraph = e.getModifierState("AltGraph");
+    if (!page || page.ended || e.isComposing || e.metaKey || (e.altKey && !altGraph)) return;
+    page.keys.push({ key: e.key, ctrl: e.ctrlKey && !altGraph });
     page.keyAt = performance.now();
     // Keys the browser would act on (Backspace, Tab, Space, the arrows, Ctrl+U ...)
     // are the program's while it runs; F5, F11 and F12 stay the browser's too.
@@ -135,8 +112,6 @@
 
   function ended(name, status) {
     page.ended = true;
-    page.cursor = null;
-    page.paint();
     let bytes = null;
     try {
       bytes = page.module.FS.readFile(name);

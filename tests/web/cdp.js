@@ -171,16 +171,25 @@ class Page {
   }
 
   // One key as the keyboard gives it: name, and the character it types.
-  async key(name, text) {
-    const down = { type: text ? "keyDown" : "rawKeyDown", key: name };
+  // A key pressed and let go: `name` its DOM key name, `text` what it types (none
+  // for a key that types nothing), `modifiers` the DevTools bits (2 Ctrl).
+  async key(name, text, modifiers = 0) {
+    const down = { type: text ? "keyDown" : "rawKeyDown", key: name, modifiers };
     if (text) down.text = text;
     if (name === "Enter") Object.assign(down, { type: "keyDown", text: "\r", code: "Enter", windowsVirtualKeyCode: 13 });
     await this.send("Input.dispatchKeyEvent", down);
-    await this.send("Input.dispatchKeyEvent", { type: "keyUp", key: name });
+    await this.send("Input.dispatchKeyEvent", { type: "keyUp", key: name, modifiers });
   }
 
+  // Types `text`; "^U" in it (a caret and a capital letter) is Ctrl with that letter.
   async type(text) {
-    for (const ch of text) await this.key(ch, ch);
+    for (const part of text.split(/(\^[A-Z])/)) {
+      if (/^\^[A-Z]$/.test(part)) {
+        await this.key(part[1].toLowerCase(), undefined, 2);
+      } else {
+        for (const ch of part) await this.key(ch, ch);
+      }
+    }
   }
 }
 

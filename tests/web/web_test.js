@@ -74,7 +74,7 @@ async function writes(browser, base, c) {
   fs.mkdirSync(folder, { recursive: true });
   await browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
   const page = await openPage(browser, base, c.query || "");
-  await answer(page, c.answers);
+  await answer(page, c.typed || c.answers);
   await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 60000, rowsText);
   const pixels = await page.evaluate(
     "Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data)"
@@ -128,6 +128,16 @@ const fileCases = [
   { name: "flat-v1", answers: ["2", "2", "0", "2", "250", "1", "30", "2"], file: "flat1.inc", query: "?file=flat1.inc", marker: "#declare Vesk = composite" },
   { name: "deep-v2", answers: ["1", "3", "100", "3", "300", "2", "40", "2"], file: "deep.inc", query: "?file=deep.inc", marker: "#declare Vesk = union" },
   { name: "deep-v1", answers: ["2", "1", "250", "4", "400", "0.5", "25", "3"], file: "vesk.inc", marker: "#declare Vesk = composite" },
+  {
+    // Typed with the line editor's keys (^U Ctrl+U, ^W Ctrl+W), `answers` the lines they
+    // leave: "5", Ctrl+U, "2" answers 2 (a composite), not 52; a character beyond ASCII
+    // is '?', which ends the number.
+    name: "edited-v1",
+    typed: ["5^U2", "1", "0", "1\u00e95", "7 99^W^W250", "1", "30", "2"],
+    answers: ["2", "1", "0", "1?5", "250", "1", "30", "2"],
+    file: "vesk.inc",
+    marker: "#declare Vesk = composite",
+  },
 ];
 
 const quiet = /ended normally \(exit status 0\) without writing vesk\.inc/;
@@ -140,6 +150,14 @@ const endingCases = [
       await page.type("Q");
     },
     expect: quiet,
+  },
+  {
+    name: "Ctrl+D on an empty answer",
+    drive: async (page) => {
+      await page.waitFor(shows(prompts[0]), 30000, rowsText);
+      await page.type("^D");
+    },
+    expect: /stopped \(exit status 1\): vesk\.inc was not written/,
   },
   {
     name: "0 at the first prompt",

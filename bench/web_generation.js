@@ -40,7 +40,12 @@ const [buildWeb, chromium, nativeResult, generations] = process.argv.slice(2);
   } finally {
     await browser.close();
     server.close();
-    fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 5 });
+    try {
+      fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 5 });
+    } catch (e) {
+      // Chromium's helper processes may still be writing its profile: the figures stand.
+      console.error("left behind: " + scratch + " (" + e.code + ")");
+    }
   }
 })().catch((e) => {
   console.error(e);

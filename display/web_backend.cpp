@@ -131,6 +131,7 @@ class web_backend final : public backend {
         if (++polls_ % calls_per_clock_read != 0 || pacer_.now() < next_turn_) return key_none;
         if (scr_ != nullptr && changes(*scr_) && pacer_.overdue()) show(*scr_);
         povvesk_page_yield();
+        page_had_turn_ = true;
         next_turn_ = pacer_.now() + turn_interval_ns;
         return take_code();
       }
@@ -177,6 +178,7 @@ class web_backend final : public backend {
       }
     }
     povvesk_page_wait_key(ms);
+    page_had_turn_ = true;
   }
 
   bool cursor_due(const screen& s) const { return s.line_cursor && cursor_lit(pacer_.now()); }
@@ -239,12 +241,18 @@ class web_backend final : public backend {
     }
   }
 
-  // The next key event from the page; false when none is waiting.
+  // The next key event from the page; false when none is waiting. A key reaches the
+  // page's queue only while the page has its turn, so the queue is asked only after one
+  // (not at every poll of the placement).
   bool next_event(key_event& e) {
     while (events_.empty()) {
+      if (!page_had_turn_) return false;
       char name[64];
       const int ctrl = povvesk_page_key(name, sizeof name);
-      if (ctrl < 0) return false;
+      if (ctrl < 0) {
+        page_had_turn_ = false;
+        return false;
+      }
       translate(name, ctrl != 0);
     }
     e = events_.front();
@@ -288,6 +296,7 @@ class web_backend final : public backend {
   frame_pacer pacer_{frame_interval_ns, frame_share, calls_per_clock_read};
   bool cursor_shown_ = false;  // the underline is in the image, at shown_cursor_
   area shown_cursor_;
+  bool page_had_turn_ = true;  // the page ran since its queue was last found empty
   unsigned polls_ = 0;
   std::int64_t next_turn_ = 0;
 };

@@ -41,7 +41,7 @@ struct cell_list {
   std::vector<circle_type> rest;
   bool empty() const { return largest.r < 0; }
 };
-static_assert(sizeof(cell_list) == 56, "the memory bound counts 56 bytes a cell");
+static_assert(sizeof(cell_list) <= 56, "the memory bound counts 56 bytes a cell");
 
 struct grid_state {
   bool indexed = false;

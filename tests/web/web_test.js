@@ -3,7 +3,7 @@
 // downloaded file compared byte for byte with what povvesk_expect writes for the
 // same answers under the same frozen clock, the canvas after the redraw compared
 // pixel for pixel with the scripted screen's, and the ways a run ends.
-//   node web_test.js GROUP --page DIR --expect POVVESK_EXPECT --faketime FAKETIME
+//   node web_test.js GROUP --page DIR --expect POVVESK_EXPECT --faketime LIBFAKETIME
 //                    --chromium CHROMIUM --scratch DIR
 // GROUP is "files" or "endings". Exits 0 when all pass, 1 on a failure, 77 (skipped)
 // when the page is not built or Chromium cannot start here, saying why.
@@ -32,9 +32,19 @@ const messageText = "document.getElementById('message').textContent";
 // What povvesk_expect writes (and, when `image` is given, shows) for these events.
 function expected(name, events, image) {
   const out = path.join(args.scratch, name);
-  const cmd = [args.faketime, "-f", frozen, args.expect, "--rows", "30"];
+  const cmd = ["--rows", "30"];
   if (image) cmd.push("--screen", image);
-  execFileSync(cmd[0], [...cmd.slice(1), out, ...events], { env: { ...process.env, TZ: "UTC" } });
+  // libfaketime is preloaded into povvesk_expect alone, with a clock of its own (the
+  // faketime wrapper shares a semaphore that a killed run can leave behind).
+  execFileSync(args.expect, [...cmd, out, ...events], {
+    env: {
+      ...process.env,
+      TZ: "UTC",
+      LD_PRELOAD: args.faketime,
+      FAKETIME: frozen,
+      FAKETIME_DONT_FAKE_MONOTONIC: "1",
+    },
+  });
   return fs.readFileSync(out);
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need, builds povvesk and runs the placement benchmarks
 # (fixed seeds, scripted screen), then whole dense generations on a terminal (tmux)
-# and in a window against the scripted screen. Arguments go to the placement benchmark
-# binary, for example
+# and in a window and in the web page against the scripted screen. Arguments go to the
+# placement benchmark binary, for example
 #   ./bench.sh --benchmark_filter=a_dense_flat
 # Without arguments every benchmark runs nine times, the repetitions of all of them
 # shuffled together so that a slow spell of the machine falls on index, scan and floor
@@ -44,3 +44,14 @@ if [ -x build/povvesk_window_bench ]; then
   SDL_VIDEODRIVER=offscreen build/povvesk_window_bench --benchmark_repetitions=10 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 fi
+
+# The same dense generation on the web page's screen in headless Chromium, against the
+# scripted screen natively run just before it, and the size of the page's files.
+setup_packages "${web_packages[@]}" chromium
+setup_web_build
+echo
+echo "A dense generation in the web page (headless Chromium) against the scripted screen:"
+for run in 1 2 3; do
+  build/povvesk_screen_bench --scripted "$work/native.$run" 25
+  node bench/web_generation.js build-web "$(command -v chromium)" "$work/native.$run" 25
+done

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds povvesk and runs every test through ctest;
-# then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/), and each fuzz target for a short while (fuzz.sh, build-fuzz/).
-# Warnings are errors in all of these builds.
+# Installs what the tests need, builds the web page (build-web/) and povvesk and runs
+# every test through ctest; then the same tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), and each fuzz target for a short while
+# (fuzz.sh, build-fuzz/). Warnings are errors in all of these builds.
 #   POVVESK_FUZZ_SECONDS   seconds per fuzz target (default 30; 0 skips fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,10 +10,11 @@ cd "$(dirname "$0")"
 stage "Checking the Debian packages the tests need"
 setup_packages "${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev faketime tmux \
   clang-format git xvfb xdotool x11-apps imagemagick povray libpng-dev clang \
-  lintian dpkg-dev binutils file man-db groff-base
+  lintian dpkg-dev binutils file man-db groff-base "${web_packages[@]}" chromium
 # The sanitizer and libFuzzer runtimes of the clang that is installed.
 clang_runtime=$(clang_runtime_package)
 [ -z "$clang_runtime" ] || setup_packages "$clang_runtime"
+setup_web_build
 setup_build
 stage "Running the tests (build/)"
 ctest --test-dir build --output-on-failure -j "$(nproc)" | tee build/ctest.log

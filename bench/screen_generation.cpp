@@ -14,7 +14,11 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "control/settings.h"
 #include "display/backend.h"
@@ -33,9 +37,9 @@ double cpu_ms() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole benchmark; main's body, a function of its own so that the web page can
+// call it too.
+int time_generations(int argc, char** argv) {
   using namespace povvesk;
   int arg = 1;
   const bool scripted = arg < argc && std::strcmp(argv[arg], "--scripted") == 0;
@@ -97,3 +101,19 @@ int main(int argc, char** argv) {
   std::fclose(f);
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return time_generations(argc, argv);
+}
+
+#ifdef __EMSCRIPTEN__
+// The same in the web page, on the page's screen: povvesk_bench_main(OUT, GENERATIONS).
+extern "C" EMSCRIPTEN_KEEPALIVE int povvesk_bench_main(const char* out, int generations) {
+  std::string count = std::to_string(generations);
+  char name[] = "povvesk_screen_bench";
+  char* args[] = {name, const_cast<char*>(out), count.data(), nullptr};
+  return time_generations(3, args);
+}
+#endif

@@ -1,14 +1,14 @@
 // The window backend, on SDL2: SDL events in, key events out; the core's picture and
 // cells out as one texture.
 //
-// The texture mirrors the screen as the core composes it (screen.h): where a cell is
+// The texture mirrors the screen as composition.h composes it: where a cell is
 // written, its glyph in the text colour on colour 0, elsewhere the framebuffer. A
 // change to the picture or to a cell only marks its pixels; a refresh composes the
-// marked pixels into colours, uploads them and draws the texture scaled by the
-// largest whole factor that fits, centred on black (nearest neighbour, so every pixel
-// is a sharp square). Refreshes while drawing are paced by frame_pacer.h; a wait for
-// input always refreshes first. While a line is typed, a blinking underline shows the
-// cursor's cell, drawn over the texture, never into it.
+// marked pixels, uploads them and draws the texture scaled by the largest whole factor
+// that fits, centred on black (nearest neighbour, so every pixel is a sharp square).
+// Refreshes while drawing are paced by frame_pacer.h; a wait for input always
+// refreshes first. While a line is typed, the blinking underline of composition.h
+// shows the cursor's cell, drawn over the texture, never into it.
 #include "display/window_backend.h"
 
 #include <SDL.h>
@@ -24,6 +24,7 @@
 #include <deque>
 #include <vector>
 
+#include "display/composition.h"
 #include "display/console.h"
 #include "display/frame_pacer.h"
 #include "display/keys.h"
@@ -42,9 +43,7 @@ constexpr std::int64_t refresh_interval_ns = 1'000'000'000 / 60;
 constexpr int refresh_share = 19;
 constexpr unsigned calls_per_clock_read = 64;
 constexpr auto pump_interval = std::chrono::milliseconds(4);
-constexpr Uint32 wait_slice_ms = 100;           // how long a wait sleeps before looking at signals
-constexpr std::int64_t blink_ns = 500'000'000;  // the cursor is shown, then not, this long
-constexpr int cursor_height = 2;                // the underline's rows, at the cell's foot
+constexpr Uint32 wait_slice_ms = 100;  // how long a wait sleeps before looking at signals
 
 // The key an SDL key stands for, where it is no character typed (those come as text).
 named_key key_for_sdl(SDL_Keycode sym) {
@@ -214,24 +213,8 @@ struct window_backend::impl {
   }
 
   void upload(const area& a) {
-    const Uint32 ink = colours[text_colour], paper = colours[0];
-    for (int y = a.y0; y < a.y1; ++y) {
-      const std::uint8_t* in = &scr->pixels[y * screen_width];
-      Uint32* out = &staging[y * screen_width];
-      const int row = y / glyph_height;
-      const text_cell* cells = &shown_cells[row * cols];
-      for (int x = a.x0; x < a.x1;) {
-        const int col = x / glyph_width;
-        const int cell_end = std::min(a.x1, (col + 1) * glyph_width);
-        const text_cell& cell = cells[col];
-        if (cell.written) {
-          const unsigned bits = window_font[cell.ch][y % glyph_height];
-          for (; x < cell_end; ++x) out[x] = (bits << (x % glyph_width)) & 0x80 ? ink : paper;
-        } else {
-          for (; x < cell_end; ++x) out[x] = colours[in[x] & 15];
-        }
-      }
-    }
+    compose({scr->pixels.data(), shown_cells.data(), cols, rows, window_font}, a, colours,
+            staging.data());
     const SDL_Rect rect{a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0};
     SDL_UpdateTexture(texture, &rect, &staging[a.y0 * screen_width + a.x0],
                       screen_width * static_cast<int>(sizeof(Uint32)));
@@ -248,9 +231,7 @@ struct window_backend::impl {
   }
 
   // Whether the cursor's underline is shown at this moment.
-  bool cursor_on() const {
-    return scr != nullptr && scr->line_cursor && (pacer.now() / blink_ns) % 2 == 0;
-  }
+  bool cursor_on() const { return scr != nullptr && scr->line_cursor && cursor_lit(pacer.now()); }
 
   void render() {
     SDL_RenderSetViewport(renderer, nullptr);  // the whole window, whatever its size now
@@ -263,10 +244,9 @@ struct window_backend::impl {
       const int scale = dst.w / screen_width;
       const rgb c = ega_palette[text_colour];
       SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, 255);
-      const SDL_Rect underline{
-          dst.x + scr->cursor_col * glyph_width * scale,
-          dst.y + ((scr->cursor_row + 1) * glyph_height - cursor_height) * scale,
-          glyph_width * scale, cursor_height * scale};
+      const area u = cursor_area(scr->cursor_col, scr->cursor_row);
+      const SDL_Rect underline{dst.x + u.x0 * scale, dst.y + u.y0 * scale, (u.x1 - u.x0) * scale,
+                               (u.y1 - u.y0) * scale};
       SDL_RenderFillRect(renderer, &underline);
     }
   }
@@ -326,10 +306,7 @@ bool window_backend::impl::start() {
   if (!texture) return false;
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
 
-  for (int i = 0; i < colour_count; ++i) {
-    const rgb c = ega_palette[i];
-    colours[i] = 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | Uint32{c.b};
-  }
+  colours = palette_pixels(16, 8, 0);  // ARGB8888
   std::fill(staging.begin(), staging.end(), colours[0]);
   SDL_UpdateTexture(texture, nullptr, staging.data(),
                     screen_width * static_cast<int>(sizeof(Uint32)));

@@ -15,10 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using pty::binary;
-using pty::run;
-using pty::run_result;
+using testing::environment;
 using testing::lines_of;
 using testing::read_file;
+using testing::run;
+using testing::run_result;
 
 const std::string expect_binary = POVVESK_EXPECT_BINARY;
 
@@ -43,9 +44,11 @@ class EndToEnd : public pty::terminal_run {
     for (const step& s : steps) {
       args.push_back(s.what == step::line ? "line:" + s.text : "key:" + std::to_string(s.code));
     }
-    const run_result r =
-        run(args, {"LD_PRELOAD=" + pty::faketime_library, "FAKETIME=" + pty::frozen_time,
-                   "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+    const run_result r = run(
+        {.argv = args,
+         .env = environment({"LD_PRELOAD=" + pty::faketime_library, "FAKETIME=" + pty::frozen_time,
+                             "FAKETIME_DONT_FAKE_MONOTONIC=1"})},
+        pty::wait_limit);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     return read_file(dir_ / "expected.inc");
   }
@@ -268,10 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 // A signal during the dialogue: the program ends as the signal would end it, with
-// the terminal given back.
+// the terminal given back. The stop signals are caught and end the program in order;
+// the fatal ones (a crash) are caught only to give the terminal back first, one row
+// for each signal the program catches.
 struct signal_end {
   const char* name;
   int sig;
+  bool sanitizer_reports;  // a sanitizer's own handler takes it over (by its defaults)
 };
 
 void PrintTo(const signal_end& e, std::ostream* os) {
@@ -292,20 +298,23 @@ TEST_P(SignalEnd, RestoresTheTerminal) {
     ASSERT_GT(pid, 0);
     kill(pid, e.sig);
   }
-  // A sanitizer's own handler takes the crash over once the terminal is restored,
-  // reports it and exits with 1.
-  const bool reported = POVVESK_SANITIZED && e.sig == SIGSEGV;
+  // A sanitizer's handler reports the crash once the terminal is restored, and exits
+  // with 1.
+  const bool reported = POVVESK_SANITIZED && e.sanitizer_reports;
   ASSERT_EQ(status(), reported ? 1 : 128 + e.sig);
   expect_terminal_restored();
   EXPECT_EQ(read_file(out()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, SignalEnd,
-                         ::testing::Values(signal_end{"Terminate", SIGTERM},
-                                           signal_end{"HangUp", SIGHUP},
-                                           signal_end{"Interrupt", SIGINT},
-                                           // A crash: restored by the fatal-signal handler.
-                                           signal_end{"Segfault", SIGSEGV}),
+                         ::testing::Values(signal_end{"Terminate", SIGTERM, false},
+                                           signal_end{"HangUp", SIGHUP, false},
+                                           signal_end{"Interrupt", SIGINT, false},
+                                           signal_end{"Segfault", SIGSEGV, true},
+                                           signal_end{"BusError", SIGBUS, true},
+                                           signal_end{"FloatingPointError", SIGFPE, true},
+                                           signal_end{"IllegalInstruction", SIGILL, false},
+                                           signal_end{"Abort", SIGABRT, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(EndToEnd, AHungUpTerminalEndsTheProgram) {
@@ -529,7 +538,7 @@ TEST_P(CommandLine, EndsBeforeTheScreenOpens) {
   const fs::path dir = pattern;
   std::vector<std::string> args = {binary};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  const run_result r = run(args, {}, "/dev/null", dir.string());
+  const run_result r = run({.argv = args, .cwd = dir}, pty::wait_limit);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.out, c.out);
   EXPECT_TRUE(fs::is_empty(dir)) << "a file was created";
@@ -555,8 +564,10 @@ TEST(Program, WithoutATerminalGraphicsStartFails) {
   const fs::path dir = pattern;
   // No desktop, and standard input and output are not terminals: no screen can be
   // detected, and the wait for a key ends at once since no key can come.
-  const run_result r =
-      run({binary, "scene.inc"}, {"DISPLAY=", "WAYLAND_DISPLAY="}, "/dev/null", dir.string());
+  const run_result r = run({.argv = {binary, "scene.inc"},
+                            .env = environment({"DISPLAY=", "WAYLAND_DISPLAY="}),
+                            .cwd = dir},
+                           pty::wait_limit);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.\n");
   EXPECT_EQ(r.out, "");

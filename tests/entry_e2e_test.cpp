@@ -11,9 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using pty::binary;
-using pty::run;
-using pty::run_result;
 using testing::read_file;
+using testing::run_result;
 
 const std::string usage = "\nPOV Vesk\n  Usage: POVVESK <outfile>\n";
 
@@ -30,7 +29,9 @@ class scratch : public ::testing::Test {
   run_result program(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {binary};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run(argv, {"DISPLAY=", "WAYLAND_DISPLAY="}, "/dev/null", dir_.string());
+    return testing::run(
+        {.argv = argv, .env = testing::environment({"DISPLAY=", "WAYLAND_DISPLAY="}), .cwd = dir_},
+        pty::wait_limit);
   }
   fs::path dir_;
 };

@@ -116,8 +116,8 @@ TEST_F(Faults, ReadOnlyFolder) {
   }
   const run_result r = run_program(
       file, {}, "", {"unshare", "--mount", "sh", "-c", remount + " && exec \"$@\"", ro.string()});
-  EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_EQ(r.output, "## Error!  Can't open " + file + " ... aborting\n");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.out, "## Error!  Can't open " + file + " ... aborting\n");
   EXPECT_FALSE(fs::exists(file));
 }
 
@@ -163,9 +163,10 @@ TEST(FaultsInAChild, FileCutShortIsReportedAsNotWritten) {
   const fs::path file = dir / "vesk.inc";
   const run_result r =
       run_program(file, {"", "", "", "", "", "", "", ""}, "W", {"prlimit", "--fsize=3000"});
-  EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_EQ(r.output, "## Error!  Can't write " + file.string() + " ... aborting\n");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.out, "## Error!  Can't write " + file.string() + " ... aborting\n");
   EXPECT_LE(fs::file_size(file), 3000u);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
 // The built program in a real pseudo-terminal: a tmux server of the test's own
-// (80 x 24, its own socket), the clock frozen by libfaketime so the seed and so the
-// packing are known, answers typed when their prompts show, keys and signals sent
-// when the test says; afterwards, checks that the terminal is as it was. Every test
-// file that drives the program this way uses it.
+// (80 x 24, its socket in the test's folder), the clock frozen by libfaketime so the
+// seed and so the packing are known, answers typed when their prompts show, keys and
+// signals sent when the test says; afterwards, checks that the terminal is as it was.
+// Every test file that drives the program this way uses it.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/child_process.h"
 #include "tests/files.h"
 
 namespace povvesk::pty {
@@ -38,72 +37,7 @@ inline const std::string faketime_library = POVVESK_FAKETIME_LIBRARY;
 inline const std::string frozen_time = "2026-12-20 03:14:15";
 inline constexpr auto wait_limit = 60s;  // the longest any one wait may take
 
-struct run_result {
-  int status = -1;  // the exit status, or 128 + the signal that ended it
-  std::string out, err;
-};
-
-// Runs a program to its end (killed after the wait limit) in folder `cwd`, stdin from
-// `input`, with `env` (NAME=VALUE) added to its environment.
-inline run_result run(const std::vector<std::string>& args,
-                      const std::vector<std::string>& env = {},
-                      const std::string& input = "/dev/null", const std::string& cwd = ".") {
-  int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open(input.c_str(), O_RDONLY);
-    dup2(in, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    for (int fd : {in, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  run_result result;
-  const auto deadline = std::chrono::steady_clock::now() + wait_limit;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open_pipes = 2;
-  bool killed = false;
-  while (open_pipes > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left <= 0ms) {
-      kill(pid, SIGKILL);
-      killed = true;
-      break;
-    }
-    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      const ssize_t got = read(fds[i].fd, buf, sizeof buf);
-      if (got > 0) {
-        sinks[i]->append(buf, static_cast<std::size_t>(got));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_pipes;
-      }
-    }
-  }
-  for (const pollfd& p : fds) {
-    if (p.fd >= 0) close(p.fd);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (killed) return result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
+using testing::run_result;
 
 inline std::string quoted(const std::string& s) {
   std::string q = "'";
@@ -127,12 +61,15 @@ class terminal_run : public ::testing::Test {
     char pattern[] = "/tmp/povvesk-pty-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    socket_ = "povvesk-pty-" + std::to_string(getpid()) + "-" + dir_.filename().string();
+    // The server's socket lies in the test's own folder, so no other tmux, and no
+    // other test, can share the server.
+    socket_ = (dir_ / "tmux.sock").string();
   }
 
   void TearDown() override {
     if (started_) tmux({"kill-server"});
     if (dir_.empty()) return;
+    forget_clock_of_program();
     if (HasFailure() || std::getenv("POVVESK_E2E_KEEP") != nullptr) {
       std::cerr << "kept for a look: " << dir_ << "\n";
     } else {
@@ -141,8 +78,8 @@ class terminal_run : public ::testing::Test {
   }
 
   run_result tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {tmux_program, "-u", "-L", socket_});
-    return run(args);
+    args.insert(args.begin(), {tmux_program, "-u", "-S", socket_});
+    return testing::run({.argv = args}, wait_limit);
   }
 
   // Starts the program in a fresh 80 x 24 terminal with these arguments (the output
@@ -315,6 +252,21 @@ class terminal_run : public ::testing::Test {
       plain |= row.starts_with("povvesk ended");
     }
     EXPECT_TRUE(plain) << "the line after the program is not in plain colours";
+  }
+
+  // libfaketime keeps a semaphore and a shared memory object in /dev/shm, named by
+  // the process id, and removes them when the process exits; a program ended by a
+  // signal leaves them behind. Removed here once the program is gone, so that a run
+  // leaves nothing outside its folder.
+  void forget_clock_of_program() {
+    const std::string pid = testing::read_file(dir_ / "pid");
+    if (pid.empty() || !fs::exists(dir_ / "status")) return;
+    const long id = std::stol(pid);
+    if (id <= 0 || kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH) return;
+    std::error_code ignored;
+    for (const char* name : {"/dev/shm/sem.faketime_sem_", "/dev/shm/faketime_shm_"}) {
+      fs::remove(name + std::to_string(id), ignored);
+    }
   }
 
   fs::path dir_;

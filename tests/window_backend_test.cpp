@@ -61,6 +61,17 @@ int kbhit_within_a_second() {
   return 0;
 }
 
+// The next key's code (getch) once one is waiting, or -1 when none comes within ten
+// seconds: a key that the mapping loses fails the test instead of hanging it.
+int next_key() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!kbhit()) {
+    if (std::chrono::steady_clock::now() > end) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return getch();
+}
+
 // kbhit once the window has surely been looked at again.
 int kbhit_after_a_pause() {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -112,11 +123,13 @@ std::vector<display::rgb> core_screen_colours() {
 
 // SDL with no desktop: windows in memory, drawn by the software renderer (the
 // offscreen driver's GL surfaces keep the size they were made with), and a bell
-// that is heard nowhere.
+// that is heard nowhere. The GL library that the driver still starts keeps no cache
+// of shaders in the user's home.
 void use_offscreen_sdl() {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
 }
 
 class window_screen : public testing::program_state {
@@ -239,7 +252,6 @@ TEST_F(window_screen, GetchGivesTheCodeOfEachKey) {
       {"Backspace", [] { press(SDLK_BACKSPACE); }, {8}},
       {"Tab", [] { press(SDLK_TAB); }, {9}},
       {"Esc", [] { press(SDLK_ESCAPE); }, {27}},
-      {"Ctrl+C", [] { press(SDLK_c, KMOD_LCTRL); }, {3}},
       {"Up", [] { press(SDLK_UP); }, {0, 72}},
       {"Down", [] { press(SDLK_DOWN); }, {0, 80}},
       {"Left", [] { press(SDLK_LEFT); }, {0, 75}},
@@ -264,7 +276,46 @@ TEST_F(window_screen, GetchGivesTheCodeOfEachKey) {
   for (const key_case& k : cases) {
     SCOPED_TRACE(k.name);
     k.send();
-    for (int code : k.codes) EXPECT_EQ(getch(), code);
+    for (int code : k.codes) EXPECT_EQ(next_key(), code);
+    EXPECT_EQ(kbhit_after_a_pause(), 0);
+  }
+}
+
+// A letter's key with the modifiers held, as the desktop reports it: with either
+// Ctrl, whatever else is held or locked, the letter's control code (Ctrl+A is 1);
+// without Ctrl the key gives nothing of its own, since its character, if any, comes
+// as text.
+TEST_F(window_screen, CtrlWithALetterGivesItsControlCodeWhateverElseIsHeld) {
+  struct modifier_case {
+    const char* name;
+    SDL_Keycode letter;
+    Uint16 mod;
+    std::vector<int> codes;
+  };
+  const modifier_case cases[] = {
+      {"Left Ctrl+C", SDLK_c, KMOD_LCTRL, {3}},
+      {"Right Ctrl+C", SDLK_c, KMOD_RCTRL, {3}},
+      {"both Ctrls+C", SDLK_c, KMOD_LCTRL | KMOD_RCTRL, {3}},
+      {"Right Ctrl+A", SDLK_a, KMOD_RCTRL, {1}},
+      {"Right Ctrl+Z", SDLK_z, KMOD_RCTRL, {26}},
+      {"Left Ctrl+Left Shift+C", SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, {3}},
+      {"Right Ctrl+Right Shift+C", SDLK_c, KMOD_RCTRL | KMOD_RSHIFT, {3}},
+      {"Left Ctrl+C, Caps Lock on", SDLK_c, KMOD_LCTRL | KMOD_CAPS, {3}},
+      {"Right Ctrl+C, Num Lock on", SDLK_c, KMOD_RCTRL | KMOD_NUM, {3}},
+      {"C alone", SDLK_c, KMOD_NONE, {}},
+      {"Left Shift+C", SDLK_c, KMOD_LSHIFT, {}},
+      {"Right Shift+C", SDLK_c, KMOD_RSHIFT, {}},
+      {"C, Caps Lock on", SDLK_c, KMOD_CAPS, {}},
+      {"Left Alt+C", SDLK_c, KMOD_LALT, {}},
+      {"Right Alt+C", SDLK_c, KMOD_RALT, {}},
+      {"AltGr+C", SDLK_c, KMOD_MODE, {}},
+      {"Left GUI+C", SDLK_c, KMOD_LGUI, {}},
+      {"Right GUI+C", SDLK_c, KMOD_RGUI, {}},
+  };
+  for (const modifier_case& k : cases) {
+    SCOPED_TRACE(k.name);
+    press(k.letter, k.mod);
+    for (int code : k.codes) EXPECT_EQ(next_key(), code);
     EXPECT_EQ(kbhit_after_a_pause(), 0);
   }
 }

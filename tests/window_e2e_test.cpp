@@ -1,14 +1,15 @@
-// The built program in a real X server: Xvfb on a free display, the answers typed
-// with xdotool, the window read back with xwd. This executable runs under faketime
-// with the clock frozen, and so does the program it starts: both seed the generator
-// alike, and the include file the program writes must equal the one this process
-// makes by running the same answers on the scripted screen.
-#include <fcntl.h>
+// The built program in a real X server: an Xvfb of the test's own on a display it
+// picks itself, the answers typed with xdotool, the window read back through Xlib.
+// This executable runs with the clock frozen by libfaketime, and so does the program
+// it starts: both seed the generator alike, and the include file the program writes
+// must equal the one this process makes by running the same answers on the scripted
+// screen. Every wait is for what the window shows; its time limit only ends a run that
+// has gone wrong.
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,12 +31,12 @@
 #include "display/screen.h"
 #include "display/scripted_backend.h"
 #include "display/window_font.h"
+#include "tests/child_process.h"
 #include "tests/files.h"
 
 // Last: Xlib's macros (None, Status, True, ...) would clash with the headers above.
 #include <X11/Xlib.h>
-
-extern char** environ;
+#include <X11/Xutil.h>
 
 namespace povvesk {
 namespace {
@@ -43,132 +44,37 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
+using testing::child;
 using testing::read_file;
+
+// The longest any one wait may take; well within ctest's limit for a whole test.
+constexpr auto wait_limit = 45s;
 
 // --- Child processes --------------------------------------------------------------
 
 // The environment of this process, with the frozen clock taken out (for the X
-// server and the tools) or kept (for the program), and some variables set.
+// server and the tools) or kept (for the program), without the user's own folders
+// (the caller names folders of its scratch folder instead), and with some variables
+// set. libfaketime keeps a semaphore, named in FAKETIME_SHARED, that the processes
+// given that name share: one that ends while it holds it (at its exit, in another
+// thread) leaves the others waiting for ever. The program gets a clock of its own.
 std::vector<std::string> environment(bool frozen_clock,
                                      const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    if (!frozen_clock && (name == "LD_PRELOAD" || name.rfind("FAKETIME", 0) == 0)) continue;
-    bool replaced = false;
-    for (const std::string& x : extra) replaced |= x.substr(0, x.find('=')) == name;
-    if (name == "WAYLAND_DISPLAY" || replaced) continue;
-    env.push_back(entry);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
+  std::vector<std::string> drop = {"FAKETIME_SHARED", "XDG_*", "WAYLAND_DISPLAY"};
+  if (!frozen_clock) drop.insert(drop.end(), {"LD_PRELOAD", "FAKETIME*"});
+  return testing::environment(extra, drop);
 }
 
-// A child process in its own process group; killed with its group when dropped.
-class child {
- public:
-  // Starts argv[0] (searched in PATH) with standard input from /dev/null and its
-  // output into `out` (or /dev/null). `keep_fd`, when not -1, stays open in the child.
-  child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-        const std::string& out = "/dev/null", int keep_fd = -1) {
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, STDIN_FILENO);
-      dup2(to, STDOUT_FILENO);
-      dup2(to, STDERR_FILENO);
-      for (int fd = 3; fd < 256; ++fd) {
-        if (fd != keep_fd) ::close(fd);
-      }
-      execvpe(args[0], args.data(), envp.data());
-      _exit(127);
-    }
-  }
-  child(const child&) = delete;
-  child& operator=(const child&) = delete;
-  ~child() {
-    if (pid_ <= 0 || status_) return;
-    kill(-pid_, SIGTERM);
-    if (!wait_for(5s)) {
-      kill(-pid_, SIGKILL);
-      wait_for(5s);
-    }
-  }
-
-  // The exit status once the child has ended within `limit`; nothing otherwise.
-  std::optional<int> wait_for(steady::duration limit) {
-    const steady::time_point end = steady::now() + limit;
-    while (!status_) {
-      int raw = 0;
-      const pid_t got = waitpid(pid_, &raw, WNOHANG);
-      if (got == pid_) {
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      } else if (got < 0 || steady::now() >= end) {
-        break;
-      } else {
-        std::this_thread::sleep_for(5ms);
-      }
-    }
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
-// Runs a tool to its end (at most 20 s) and gives what it wrote, or nothing when it
-// failed.
-std::optional<std::string> run_tool(const std::vector<std::string>& argv, const fs::path& out,
-                                    const std::string& display = {}) {
-  child tool(argv, environment(false, {"DISPLAY=" + display}), out.string());
-  const std::optional<int> status = tool.wait_for(20s);
-  if (status != 0) return std::nullopt;
-  return read_file(out);
+// Runs a tool to its end (at most the wait limit) and gives what it wrote, or nothing
+// when it failed.
+std::optional<std::string> run_tool(const std::vector<std::string>& argv,
+                                    const std::vector<std::string>& env) {
+  const testing::run_result r = testing::run(
+      {.argv = argv, .env = environment(false, env), .captured = testing::streams::together},
+      wait_limit);
+  if (r.status != 0) return std::nullopt;
+  return r.out;
 }
-
-// --- The X server -----------------------------------------------------------------
-
-class x_server {
- public:
-  // Starts Xvfb on the first free display with a screen of that size ("WxHxDEPTH");
-  // `display()` is empty when it did not start.
-  explicit x_server(const std::string& screen) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    server_ = std::make_unique<child>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 screen, "-nolisten", "tcp", "-noreset"},
-        environment(false), "/dev/null", fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    const steady::time_point end = steady::now() + 20s;
-    while (steady::now() < end && number.find('\n') == std::string::npos) {
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[16];
-      const ssize_t got = read(fds[0], buf, sizeof buf);
-      if (got <= 0) break;
-      number.append(buf, static_cast<std::size_t>(got));
-    }
-    ::close(fds[0]);
-    if (number.find('\n') != std::string::npos)
-      display_ = ":" + number.substr(0, number.find('\n'));
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  std::unique_ptr<child> server_;
-  std::string display_;
-};
 
 // --- Pictures ---------------------------------------------------------------------
 
@@ -180,33 +86,6 @@ struct picture {
 
 bool same(display::rgb a, display::rgb b) {
   return a.r == b.r && a.g == b.g && a.b == b.b;
-}
-
-// Reads a binary PPM (P6, maximum 255), with or without comment lines in its header.
-std::optional<picture> parse_ppm(const std::string& data) {
-  std::istringstream in(data);
-  const auto field = [&in](auto& value) {
-    while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
-    return static_cast<bool>(in >> value);
-  };
-  std::string magic;
-  int max = 0;
-  picture p;
-  if (!field(magic) || !field(p.width) || !field(p.height) || !field(max) || magic != "P6" ||
-      max != 255) {
-    return std::nullopt;
-  }
-  in.get();
-  const std::size_t count = static_cast<std::size_t>(p.width) * p.height;
-  std::string bytes(count * 3, '\0');
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
-  p.pixels.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    p.pixels[i] = {static_cast<std::uint8_t>(bytes[3 * i]),
-                   static_cast<std::uint8_t>(bytes[3 * i + 1]),
-                   static_cast<std::uint8_t>(bytes[3 * i + 2])};
-  }
-  return p;
 }
 
 // Whether the picture shows `text` from cell (col, row) on: each glyph white on black.
@@ -228,66 +107,186 @@ bool shows_text(const picture& p, int col, int row, const std::string& text) {
   return true;
 }
 
+// --- The X server -----------------------------------------------------------------
+
+// X errors come for windows that went away between two requests (the program makes
+// its window twice on the way to its first picture); the request then just fails.
+int ignore_x_error(Display*, XErrorEvent*) {
+  return 0;
+}
+
+class x_server {
+ public:
+  // Starts Xvfb with a screen of that size ("WxHxDEPTH") on a display it picks itself
+  // (-displayfd: no two servers started at once take the same one), and connects to
+  // it. Keys do not repeat (-r): a key held down while a loaded machine keeps the
+  // typing tool from letting it go would otherwise type twice. `display()` is empty
+  // when the server did not start.
+  x_server(const std::string& screen, const std::vector<std::string>& env) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_ = std::make_unique<child>(
+        testing::command{.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                  screen, "-nolisten", "tcp", "-noreset", "-r"},
+                         .env = environment(false, env),
+                         .output = "/dev/null",
+                         .keep_fd = fds[1]});
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const steady::time_point end = steady::now() + wait_limit;
+    while (steady::now() < end && number.find('\n') == std::string::npos) {
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[16];
+      const ssize_t got = read(fds[0], buf, sizeof buf);
+      if (got <= 0) break;
+      number.append(buf, static_cast<std::size_t>(got));
+    }
+    ::close(fds[0]);
+    if (number.find('\n') == std::string::npos) return;
+    XSetErrorHandler(ignore_x_error);
+    x_ = XOpenDisplay((":" + number.substr(0, number.find('\n'))).c_str());
+    if (x_ != nullptr) display_ = ":" + number.substr(0, number.find('\n'));
+  }
+  x_server(const x_server&) = delete;
+  x_server& operator=(const x_server&) = delete;
+  ~x_server() {
+    if (x_ != nullptr) XCloseDisplay(x_);
+  }
+
+  const std::string& display() const { return display_; }
+
+  // The program's windows as they are now: top-level, mapped, named "POV VESK".
+  std::vector<Window> program_windows() {
+    std::vector<Window> found;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a{};
+      char* name = nullptr;
+      if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable &&
+          XFetchName(x_, children[i], &name) && name != nullptr &&
+          std::string(name) == "POV VESK") {
+        found.push_back(children[i]);
+      }
+      if (name != nullptr) XFree(name);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
+  // What the window shows now, or nothing when it is gone or not shown.
+  std::optional<picture> look_at(Window w) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x_, w, &a) || a.map_state != IsViewable) return std::nullopt;
+    XImage* image = XGetImage(x_, w, 0, 0, static_cast<unsigned>(a.width),
+                              static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return std::nullopt;
+    const auto channel = [](unsigned long value, unsigned long mask) {
+      return static_cast<std::uint8_t>((value & mask) >> std::countr_zero(mask));
+    };
+    std::optional<picture> p;
+    if (std::popcount(image->red_mask) == 8 && std::popcount(image->green_mask) == 8 &&
+        std::popcount(image->blue_mask) == 8) {
+      p = picture{a.width, a.height, {}};
+      p->pixels.reserve(static_cast<std::size_t>(a.width) * a.height);
+      for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+          const unsigned long v = XGetPixel(image, x, y);
+          p->pixels.push_back({channel(v, image->red_mask), channel(v, image->green_mask),
+                               channel(v, image->blue_mask)});
+        }
+      }
+    }
+    XDestroyImage(image);
+    return p;
+  }
+
+  // Asks a window to close as a desktop's close button does: the WM_DELETE_WINDOW
+  // message of the window manager protocols.
+  bool request_close(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(x_, w, False, NoEventMask, &e) != 0;
+    XSync(x_, False);
+    return sent;
+  }
+
+ private:
+  std::unique_ptr<child> server_;
+  std::string display_;
+  Display* x_ = nullptr;
+};
+
 // --- The program in the window ----------------------------------------------------
 
 class window_run : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(std::getenv("FAKETIME"), nullptr) << "run under faketime (ctest does)";
-    dir_ = fs::temp_directory_path() / ("povvesk-window-e2e-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    x_ = std::make_unique<x_server>(screen_size());
+    ASSERT_NE(std::getenv("FAKETIME"), nullptr) << "run with libfaketime preloaded (ctest does)";
+    std::string pattern = (fs::temp_directory_path() / "povvesk-window-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    // What the program and the tools keep for the user (caches, the sound server's
+    // files) goes into the scratch folder too.
+    for (const char* sub : {"home", "run", "tmp"}) fs::create_directories(dir_ / sub);
+    fs::permissions(dir_ / "run", fs::perms::owner_all);
+    env_ = {"HOME=" + (dir_ / "home").string(),
+            "XDG_CACHE_HOME=" + (dir_ / "home" / ".cache").string(),
+            "XDG_CONFIG_HOME=" + (dir_ / "home" / ".config").string(),
+            "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "TMPDIR=" + (dir_ / "tmp").string()};
+    x_ = std::make_unique<x_server>(screen_size(), env_);
     ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
+    env_.push_back("DISPLAY=" + x_->display());
   }
   void TearDown() override {
     program_.reset();
-    fs::remove_all(dir_);
+    x_.reset();
+    if (HasFailure()) {
+      std::cerr << "kept for a look: " << dir_ << "\n";
+    } else {
+      fs::remove_all(dir_);
+    }
   }
 
   void start_program(const fs::path& file) {
-    program_ = std::make_unique<child>(std::vector<std::string>{POVVESK_BINARY, file.string()},
-                                       environment(true, {"DISPLAY=" + x_->display(),
-                                                          // The calendar stops, the
-                                                          // cursor still blinks.
-                                                          "FAKETIME_DONT_FAKE_MONOTONIC=1"}),
-                                       (dir_ / "program.log").string());
+    // The calendar stops; the cursor still blinks.
+    std::vector<std::string> env = env_;
+    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    program_ = std::make_unique<child>(testing::command{.argv = {POVVESK_BINARY, file.string()},
+                                                        .env = environment(true, env),
+                                                        .output = dir_ / "program.log"});
   }
 
   // Runs xdotool on the test's display; what it wrote, or nothing when it failed.
   std::optional<std::string> xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    return run_tool(args, dir_ / "xdotool.out", x_->display());
+    return run_tool(args, env_);
   }
 
-  // The program's window id, once it has opened (at most 20 s).
-  std::string find_window() {
-    const steady::time_point end = steady::now() + 20s;
-    while (steady::now() < end) {
-      if (auto id = xdotool({"search", "--onlyvisible", "--name", "^POV VESK$"})) {
-        if (!id->empty()) return id->substr(0, id->find('\n'));
+  // The first look at the program's window for which `wanted` holds (within the wait
+  // limit); that window is then window_. The window is looked for again at every
+  // look: the program makes its window twice on the way to its first picture, so the
+  // first one seen may be gone by the next look.
+  std::optional<picture> await(const std::function<bool(const picture&)>& wanted) {
+    const steady::time_point end = steady::now() + wait_limit;
+    do {
+      for (Window w : x_->program_windows()) {
+        std::optional<picture> p = x_->look_at(w);
+        if (p && wanted(*p)) {
+          window_ = w;
+          return p;
+        }
       }
       std::this_thread::sleep_for(50ms);
-    }
-    return {};
-  }
-
-  // What the window shows now.
-  std::optional<picture> screenshot() {
-    const std::string command =
-        "xwd -display " + x_->display() + " -id " + window_ + " -silent | convert xwd:- ppm:-";
-    auto data = run_tool({"sh", "-c", command}, dir_ / "shot.ppm");
-    return data ? parse_ppm(*data) : std::nullopt;
-  }
-
-  // The first screenshot within `limit` for which `wanted` holds.
-  std::optional<picture> await(const std::function<bool(const picture&)>& wanted,
-                               steady::duration limit) {
-    const steady::time_point end = steady::now() + limit;
-    while (steady::now() < end) {
-      std::optional<picture> p = screenshot();
-      if (p && wanted(*p)) return p;
-      std::this_thread::sleep_for(100ms);
-    }
+    } while (steady::now() < end);
     return std::nullopt;
   }
 
@@ -297,24 +296,28 @@ class window_run : public ::testing::Test {
   bool key(const std::string& name) { return xdotool({"key", name}).has_value(); }
   bool answer(const std::string& text) { return (text.empty() || type(text)) && key("Return"); }
 
-  // Keeps a screenshot for the documentation, beside the test's build files.
+  // With POVVESK_SCREENSHOTS naming a folder, keeps a screenshot there as a PNG (made
+  // by ImageMagick's convert), for the pictures of the README.
   void keep(const picture& p, const std::string& name) {
+    const char* folder = std::getenv("POVVESK_SCREENSHOTS");
+    if (folder == nullptr || *folder == '\0') return;
     std::ofstream ppm(dir_ / "keep.ppm", std::ios::binary);
     ppm << "P6\n" << p.width << " " << p.height << "\n255\n";
     for (display::rgb c : p.pixels) ppm << c.r << c.g << c.b;
     ppm.close();
-    run_tool({"convert", (dir_ / "keep.ppm").string(),
-              (fs::path(POVVESK_SCREENSHOT_DIR) / name).string()},
-             dir_ / "convert.out");
+    EXPECT_TRUE(run_tool(
+        {"convert", (dir_ / "keep.ppm").string(), (fs::path(folder) / name).string()}, env_))
+        << "could not keep " << name << " in " << folder;
   }
 
   // The X server's screen: room for the window at its own size, not at twice it.
   virtual std::string screen_size() const { return "1024x768x24"; }
 
-  std::unique_ptr<x_server> x_;
   fs::path dir_;
+  std::vector<std::string> env_;  // for every process the test starts
+  std::unique_ptr<x_server> x_;
   std::unique_ptr<child> program_;
-  std::string window_;
+  Window window_ = 0;
 };
 
 TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
@@ -340,26 +343,22 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
 
   const fs::path file = dir_ / "scene.inc";
   start_program(file);
-  window_ = find_window();
-  ASSERT_FALSE(window_.empty()) << "no window; program log:\n" << read_file(dir_ / "program.log");
-  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_}));
 
-  // The dialogue: its first line is on text row 2, below the opening line feed.
-  std::optional<picture> dialogue = await(
-      [](const picture& p) {
-        return p.width == 640 && shows_text(p, 0, 1, "POV VESK - Generate Osculating Objects");
-      },
-      20s);
-  ASSERT_TRUE(dialogue) << "the dialogue's first line never showed";
+  // The dialogue: its first line is on text row 2, below the opening line feed. The
+  // window that shows it is the program's window for good, and takes the keys.
+  std::optional<picture> dialogue = await([](const picture& p) {
+    return p.width == 640 && shows_text(p, 0, 1, "POV VESK - Generate Osculating Objects");
+  });
+  ASSERT_TRUE(dialogue) << "the dialogue's first line never showed; program log:\n"
+                        << read_file(dir_ / "program.log");
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(window_)}));
 
   ASSERT_TRUE(answer(answers[0]));
   ASSERT_TRUE(answer(answers[1]));
-  dialogue = await(
-      [](const picture& p) {
-        return p.width == 640 && shows_text(p, 0, 21, "Enter zmax (depth of region ) [0] : ") &&
-               shows_text(p, 0, 1, "POV VESK - Generate Osculating Objects");
-      },
-      20s);
+  dialogue = await([](const picture& p) {
+    return p.width == 640 && shows_text(p, 0, 21, "Enter zmax (depth of region ) [0] : ") &&
+           shows_text(p, 0, 1, "POV VESK - Generate Osculating Objects");
+  });
   ASSERT_TRUE(dialogue) << "the first page never asked for the depth";
   keep(*dialogue, "window-dialogue.png");
   // The cursor blinks after the prompt: an underline in cell (36, 21), then none.
@@ -371,18 +370,12 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
     }
     return true;
   };
-  EXPECT_TRUE(await(
-      [&](const picture& p) {
-        return underline(p, {255, 255, 255});
-      },
-      20s))
-      << "no cursor at the prompt";
-  EXPECT_TRUE(await(
-      [&](const picture& p) {
-        return underline(p, {0, 0, 0});
-      },
-      20s))
-      << "the cursor does not blink";
+  EXPECT_TRUE(await([&](const picture& p) {
+    return underline(p, {255, 255, 255});
+  })) << "no cursor at the prompt";
+  EXPECT_TRUE(await([&](const picture& p) {
+    return underline(p, {0, 0, 0});
+  })) << "the cursor does not blink";
 
   ASSERT_TRUE(answer(answers[2]));
   ASSERT_TRUE(answer(answers[3]));
@@ -392,12 +385,10 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
   for (std::size_t i = 5; i < answers.size(); ++i) ASSERT_TRUE(answer(answers[i]));
 
   // After the redraw: the prompt on text row 3 and the frame, then the discs.
-  std::optional<picture> done = await(
-      [](const picture& p) {
-        return p.width == 640 && p.height == 480 && shows_text(p, 0, 2, "<W>rite <Q>uit <R>edo") &&
-               same(p.at(639, 479), display::rgb{255, 255, 255});
-      },
-      60s);
+  std::optional<picture> done = await([](const picture& p) {
+    return p.width == 640 && p.height == 480 && shows_text(p, 0, 2, "<W>rite <Q>uit <R>edo") &&
+           same(p.at(639, 479), display::rgb{255, 255, 255});
+  });
   ASSERT_TRUE(done) << "the prompt never showed; program log:\n" << read_file(dir_ / "program.log");
   keep(*done, "window-redraw.png");
 
@@ -426,30 +417,12 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
   EXPECT_GT(frame, 2000) << "the frame shows where no text covers it";
 
   ASSERT_TRUE(key("w"));
-  const std::optional<int> status = program_->wait_for(20s);
+  const std::optional<int> status = program_->wait_for(wait_limit);
   ASSERT_TRUE(status) << "the program did not end after W";
   EXPECT_EQ(*status, 0);
   const std::string written = read_file(file);
   EXPECT_FALSE(written.empty());
   EXPECT_EQ(written, read_file(expected_file)) << "the file differs from the seed's file";
-}
-
-// Asks a window to close as a desktop's close button does: the WM_DELETE_WINDOW
-// message of the window manager protocols.
-bool request_close(const std::string& display, const std::string& window_id) {
-  Display* d = XOpenDisplay(display.c_str());
-  if (d == nullptr) return false;
-  const Window w = std::stoul(window_id);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  const bool sent = XSendEvent(d, w, False, NoEventMask, &e) != 0;
-  XCloseDisplay(d);
-  return sent;
 }
 
 // Every pixel of the framebuffer shown as a whole square of `scale` by `scale`
@@ -479,19 +452,16 @@ class window_run_on_a_large_desktop : public window_run {
 TEST_F(window_run_on_a_large_desktop, TwiceTheSizeAndTheCloseButtonEndsTheProgram) {
   const fs::path file = dir_ / "scene.inc";
   start_program(file);
-  window_ = find_window();
-  ASSERT_FALSE(window_.empty()) << "no window; program log:\n" << read_file(dir_ / "program.log");
 
-  std::optional<picture> dialogue = await(
-      [](const picture& p) {
-        const std::optional<picture> small = at_own_size(p, 2);
-        return small && shows_text(*small, 0, 1, "POV VESK - Generate Osculating Objects");
-      },
-      20s);
-  ASSERT_TRUE(dialogue) << "no dialogue at twice the size";
+  std::optional<picture> dialogue = await([](const picture& p) {
+    const std::optional<picture> small = at_own_size(p, 2);
+    return small && shows_text(*small, 0, 1, "POV VESK - Generate Osculating Objects");
+  });
+  ASSERT_TRUE(dialogue) << "no dialogue at twice the size; program log:\n"
+                        << read_file(dir_ / "program.log");
 
-  ASSERT_TRUE(request_close(x_->display(), window_));
-  const std::optional<int> status = program_->wait_for(10s);
+  ASSERT_TRUE(x_->request_close(window_));
+  const std::optional<int> status = program_->wait_for(wait_limit);
   ASSERT_TRUE(status) << "the program did not end when its window was closed";
   EXPECT_EQ(*status, 1);
   EXPECT_TRUE(fs::exists(file));

@@ -127,7 +127,7 @@ TEST(WrittenRun, DeepPackingInBothDialectsByteForByte) {
     const run_result r = run_program(
         file, {dialect == 0 ? "1" : "2", "1", "123.45", "12", "30", "0.1234", "12.34", "2"}, "W",
         {"env", "TZ=UTC"});
-    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.status, 0) << r.out;
     text[dialect] = read_file(file);
     EXPECT_TRUE(text[dialect] == read_file(fs::path(POVVESK_TEST_DATA) / name))
         << "the run's file differs from tests/data/" << name << "; it is " << file;
@@ -163,6 +163,7 @@ TEST(WrittenRun, DeepPackingInBothDialectsByteForByte) {
     EXPECT_GT(std::fabs(length - (high[(a + 1) % 3] - low[(a + 1) % 3])), 1)
         << "axes " << a << " and " << (a + 1) % 3 << " have the same extent";
   }
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-# Shared by run.sh, test.sh and bench.sh: installs the Debian packages that are
-# missing, then configures and builds povvesk.
+# Shared by run.sh, test.sh, bench.sh and web.sh: installs the Debian packages that
+# are missing, then configures and builds povvesk (the web page into build-web/).
 #   stage TEXT                  says what the script is doing now
 #   setup_packages PACKAGE...   install what is missing (apt-get; sudo when not root)
 #   clang_runtime_package       the sanitizer runtime package of the installed clang
@@ -7,6 +7,8 @@
 #                               build: warnings are errors), logged in build.log
 #   build_program               only the program, into build-run/, showing the build's
 #                               progress; configured once, then only what changed
+#   setup_web_build             configure and build the web page into build-web/,
+#                               logged in build-web.log
 
 povvesk_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -73,4 +75,20 @@ build_program() {
   # The build tool checks what changed; with nothing changed this takes a moment.
   stage "Building povvesk in build-run/"
   cmake --build "$dir" --target povvesk -j "$(nproc)" >&2
+}
+
+# What building the web page needs: Debian's Emscripten, whose compiler needs acorn
+# from node's system folder.
+web_packages=(cmake make emscripten node-acorn unifont)
+
+# Configures and builds the web page into build-web/ (the page itself in build-web/page/).
+setup_web_build() {
+  local log="$povvesk_root/build-web.log"
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  stage "Configuring and building the web page into build-web/ (log: build-web.log)"
+  emcmake cmake -S "$povvesk_root" -B "$povvesk_root/build-web" -DCMAKE_BUILD_TYPE=Release \
+    -DPOVVESK_WERROR=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" >"$log" 2>&1 ||
+    { cat "$log" >&2; return 1; }
+  cmake --build "$povvesk_root/build-web" -j "$(nproc)" >>"$log" 2>&1 ||
+    { tail -n 60 "$log" | cut -c1-400 >&2; return 1; }
 }

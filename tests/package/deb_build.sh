@@ -15,7 +15,8 @@ for tool in cpack dpkg-deb dpkg-shlibdeps readelf file; do
 done
 
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/tmp"
+export TMPDIR=$work/tmp  # the compiler's and packer's temporary files
 if ! { cmake -S "$src" -B "$work/build" -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPOVVESK_TESTS=OFF -DPOVVESK_BENCH=OFF &&
   cmake --build "$work/build" --parallel "$(nproc)" &&

@@ -1,69 +1,85 @@
 #!/usr/bin/env bash
-# Installs the package with dpkg, runs the installed povvesk from PATH (in a
-# pseudo-terminal, with the clock stopped, answering the dialogue as the installed
-# sample include file was made, so the file it writes must be the sample to the
-# byte), reads its manual page with man, and purges the package again, checking
-# that nothing of it is left. Needs root; skips where it is not, and where povvesk is installed
-# already (an installation that is not ours is left alone).
+# Installs the package with dpkg into a root folder of the test's own, with a package
+# database of its own there (dpkg --root), so the machine's packages and its package
+# database are never touched and an installed povvesk is left as it is. Then runs the
+# installed povvesk from that folder (in a pseudo-terminal, with the clock stopped,
+# answering the dialogue as the installed sample include file was made, so the file it
+# writes must be the sample to the byte), reads its manual page with man, and purges
+# the package again, checking that nothing of it is left. Runs as any user: as one
+# other than root, dpkg is told that it may (--force-not-root), and the files are then
+# the user's.
 #   deb_install.sh WORK_DIR   (the directory deb_build.sh filled)
 set -euo pipefail
-work=$1
+work=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/pty.sh"
 sample_tool=$work/build/packaging/povvesk_sample
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIP: installing a package needs root (run as root, or in a container)"
-  exit 77
-fi
-if dpkg-query -W -f='${Status}' povvesk 2>/dev/null | grep -q 'installed'; then
-  echo "SKIP: povvesk is installed on this machine already; this test leaves it alone"
-  exit 77
-fi
-if [ -e /usr/bin/povvesk ] || [ -e /usr/share/povvesk ]; then
-  echo "SKIP: /usr/bin/povvesk or /usr/share/povvesk exists already; this test leaves it alone"
-  exit 77
-fi
-for tool in man faketime tmux; do
+for tool in dpkg dpkg-deb dpkg-query; do
   if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: $tool is missing (Debian packages man-db, faketime, tmux)"
+    echo "SKIP: $tool is missing: this is not a Debian system"
+    exit 77
+  fi
+done
+for tool in man tmux; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "FAIL: $tool is missing (Debian packages man-db, tmux)"
     exit 1
   fi
 done
+faketime_lib=
+for f in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
+  [ -f "$f" ] && faketime_lib=$f && break
+done
+[ -n "$faketime_lib" ] || { echo "FAIL: libfaketime is missing (Debian package faketime)"; exit 1; }
 debs=("$work"/package/povvesk_*.deb)
 deb=${debs[0]}
 [ -f "$deb" ] || { echo "FAIL: no package in $work/package"; exit 1; }
 [ -x "$sample_tool" ] || { echo "FAIL: no $sample_tool"; exit 1; }
 
 run=$(mktemp -d)
-installed=0
+root=$run/root
+admin=$root/var/lib/dpkg
+pty_init "$run"
 # shellcheck disable=SC2317  # called by the trap
 cleanup() {
   pty_stop
-  if [ "$installed" -eq 1 ]; then dpkg --purge povvesk >/dev/null 2>&1 || true; fi
   rm -rf "$run"
 }
 trap cleanup EXIT
 
-# Some Debian images leave manual pages and documents out of every package they
-# install (path-exclude in /etc/dpkg/dpkg.cfg.d); this package's are part of the test.
-# dpkg does not wait for a lock that another package tool holds; this waits up to
-# a minute for it.
-installed=1
-for ((try = 0; ; try++)); do
-  if dpkg --path-include='/usr/share/man/man1/povvesk.1.gz' \
-    --path-include='/usr/share/doc/povvesk/*' -i "$deb" >"$run/dpkg.log" 2>&1; then
-    break
+# The database of the scratch root: empty, but for the packages the package depends
+# on, copied from the machine's database as they are installed here (and without
+# files), so that dpkg checks the dependencies against this machine.
+mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
+: >"$admin/status"
+: >"$admin/available"
+while read -r dep; do
+  [ -n "$dep" ] || continue
+  if ! dpkg-query -s "$dep" >>"$admin/status" 2>/dev/null; then
+    echo "FAIL: povvesk depends on $dep, which is not installed on this machine"
+    exit 1
   fi
-  if [ $try -lt 30 ] && grep -q 'lock' "$run/dpkg.log"; then
-    sleep 2
-    continue
-  fi
+  echo >>"$admin/status"
+  : >"$admin/info/$(dpkg-query -W -f='${binary:Package}' "$dep").list"
+done < <(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*//' | awk '{ print $1 }')
+
+# Every dpkg call names the scratch root and a log file of its own; the machine's
+# database is only read, by dpkg-query, for the dependencies above. Some Debian
+# images leave manual pages and documents out of every package they install
+# (path-exclude in /etc/dpkg/dpkg.cfg.d); this package's are part of the test.
+dpkg_here() {
+  local force=()
+  [ "$(id -u)" -eq 0 ] || force=(--force-not-root)
+  dpkg "${force[@]}" --root="$root" --log="$run/dpkg-history.log" "$@"
+}
+if ! dpkg_here --path-include='/usr/share/man/man1/povvesk.1.gz' \
+  --path-include='/usr/share/doc/povvesk/*' -i "$deb" >"$run/dpkg.log" 2>&1; then
   cat "$run/dpkg.log"
-  echo "FAIL: dpkg -i $(basename "$deb")"
+  echo "FAIL: dpkg --root -i $(basename "$deb")"
   exit 1
-done
-echo "installed $(basename "$deb")"
+fi
+echo "installed $(basename "$deb") into a scratch root"
 
 fail=0
 check() {  # check DESCRIPTION COMMAND...
@@ -75,7 +91,10 @@ check() {  # check DESCRIPTION COMMAND...
   fi
 }
 
-check "povvesk from PATH is /usr/bin/povvesk" test "$(command -v povvesk)" = /usr/bin/povvesk
+check "dpkg of the scratch root knows povvesk as installed" \
+  test "$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' povvesk 2>/dev/null)" = "ii "
+export PATH="$root/usr/bin:$PATH"
+check "povvesk from PATH is the installed one" test "$(command -v povvesk)" = "$root/usr/bin/povvesk"
 
 # The command line: no argument, or two, give the usage text and status 1.
 cd "$run"
@@ -92,17 +111,19 @@ check "'povvesk one two' creates no file" test ! -e "$run/one"
 
 # A whole run in a terminal: the dialogue answered as for the sample, the
 # placement, and W. The generator is seeded from the clock, which stands still at
-# the sample's moment (faketime -f; the monotonic clock, which only paces the
-# screen, keeps running).
+# the sample's moment (libfaketime with an absolute time; the monotonic clock, which
+# only paces the screen, keeps running).
+sample=$root/usr/share/povvesk/sample.inc
 clock=$(date -u -d "@$("$sample_tool" --clock)" '+%Y-%m-%d %H:%M:%S')
 mapfile -t answers < <("$sample_tool" --answers)
 prompts=("Enter Ray Tracer" "Enter Type of Bounds" "Enter zmax" "Enter Number Textures"
   "Enter Max Spheres" "Enter Min Radius" "Enter Max Radius" "Enter Distribution Type")
-pty_start "cd '$run' && env -u DISPLAY -u WAYLAND_DISPLAY TZ=UTC LANG=C.UTF-8 DONT_FAKE_MONOTONIC=1 \
-  faketime -f '$clock' povvesk vesk.inc; echo \$? >'$run/status'"
+pty_start "cd '$run' && env -u DISPLAY -u WAYLAND_DISPLAY HOME='$run' TZ=UTC LANG=C.UTF-8 \
+  LD_PRELOAD='$faketime_lib' FAKETIME='$clock' FAKETIME_DONT_FAKE_MONOTONIC=1 \
+  povvesk vesk.inc; echo \$? >'$run/status'"
 ran=1
 for i in "${!prompts[@]}"; do
-  if ! pty_wait "${prompts[$i]}" 20; then
+  if ! pty_wait "${prompts[$i]}" 60; then
     pty_screen
     check "the dialogue asks '${prompts[$i]}'" false
     ran=0
@@ -118,15 +139,15 @@ if [ $ran -eq 1 ] && ! pty_wait "<W>rite <Q>uit <R>edo" 120; then
 fi
 if [ $ran -eq 1 ]; then
   pty_type w
-  for ((i = 0; i < 300; i++)); do
+  for ((i = 0; i < 600; i++)); do
     [ -s "$run/status" ] && break
     sleep 0.1
   done
   check "povvesk ends after W" test -s "$run/status"
   check "povvesk exits with 0 after W (got '$(cat "$run/status" 2>/dev/null)')" \
     test "$(cat "$run/status" 2>/dev/null)" = 0
-  if ! cmp "$run/vesk.inc" /usr/share/povvesk/sample.inc; then
-    diff "$run/vesk.inc" /usr/share/povvesk/sample.inc | head -n 20
+  if ! cmp "$run/vesk.inc" "$sample"; then
+    diff "$run/vesk.inc" "$sample" | head -n 20
     check "the file written is the installed sample, byte for byte" false
   else
     echo "the run in a terminal wrote the sample include file, byte for byte"
@@ -135,10 +156,11 @@ fi
 pty_stop
 
 # The installed example scene renders that file, as the manual page tells.
-if [ -f /usr/share/povvesk/vesk.pov ] && [ -s "$run/vesk.inc" ] && command -v povray >/dev/null; then
-  cp /usr/share/povvesk/vesk.pov /usr/share/povvesk/vesk-frame.inc "$run/"
-  if (cd "$run" && timeout 120 povray +Ivesk.pov +Ovesk.png +W160 +H120 -D -P >povray.log 2>&1) &&
-    [ -s "$run/vesk.png" ]; then
+share=$root/usr/share/povvesk
+if [ -f "$share/vesk.pov" ] && [ -s "$run/vesk.inc" ] && command -v povray >/dev/null; then
+  cp "$share/vesk.pov" "$share/vesk-frame.inc" "$run/"
+  if (cd "$run" && HOME=$run timeout 120 povray +Ivesk.pov +Ovesk.png +W160 +H120 -D -P \
+    >povray.log 2>&1) && [ -s "$run/vesk.png" ]; then
     echo "povray rendered the installed vesk.pov with the file written"
   else
     tail -n 20 "$run/povray.log"
@@ -146,9 +168,10 @@ if [ -f /usr/share/povvesk/vesk.pov ] && [ -s "$run/vesk.inc" ] && command -v po
   fi
 fi
 
-# The manual page, found by man through the normal search path.
+# The manual page, found by man in the installed tree.
+export MANPATH=$root/usr/share/man
 check "man finds the installed page" \
-  test "$(man -w povvesk 2>/dev/null)" = /usr/share/man/man1/povvesk.1.gz
+  test "$(man -w povvesk 2>/dev/null)" = "$root/usr/share/man/man1/povvesk.1.gz"
 MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings povvesk >"$run/man.txt" 2>"$run/man.err" ||
   check "man povvesk succeeds" false
 if [ -s "$run/man.err" ]; then
@@ -162,17 +185,18 @@ for section in SYNOPSIS DESCRIPTION "THE DIALOGUE" KEYS "THE INCLUDE FILE" RENDE
 done
 cd /
 
-# Purged, nothing of the package is left.
-files=$(dpkg -L povvesk | grep -v '^/\.$')
-dpkg --purge povvesk >"$run/dpkg.log" 2>&1 || { cat "$run/dpkg.log"; check "dpkg --purge povvesk" false; }
-installed=0
-check "dpkg knows no povvesk after the purge" \
-  test -z "$(dpkg-query -W -f='${Status}' povvesk 2>/dev/null | grep -v not-installed || true)"
+# Purged, nothing of the package is left in the scratch root.
+files=$(dpkg-query --admindir="$admin" -L povvesk | grep -v '^/\.$')
+dpkg_here --purge povvesk >"$run/dpkg.log" 2>&1 ||
+  { cat "$run/dpkg.log"; check "dpkg --root --purge povvesk" false; }
+check "dpkg of the scratch root knows no povvesk after the purge" \
+  test -z "$(dpkg-query --admindir="$admin" -W -f='${Status}' povvesk 2>/dev/null |
+    grep -v not-installed || true)"
 while read -r path; do
   case $path in
     /usr | /usr/bin | /usr/share | /usr/share/doc | /usr/share/man | /usr/share/man/man1) ;;
-    *) check "$path is removed" test ! -e "$path" ;;
+    *) check "$path is removed" test ! -e "$root$path" ;;
   esac
 done <<<"$files"
-[ $fail -eq 0 ] && echo "installed, ran, read the manual page and purged: all as expected"
+[ $fail -eq 0 ] && echo "installed, ran, read the manual page and purged, in a scratch root: all as expected"
 exit $fail

@@ -9,6 +9,12 @@ if ! command -v lintian >/dev/null; then
 fi
 debs=("$work"/package/povvesk_*.deb)
 [ -f "${debs[0]}" ] || { echo "FAIL: no package in $work/package"; exit 1; }
+# lintian leaves some of its temporary files behind: they go into a folder of this
+# test's own.
+export TMPDIR=$work/lint-tmp
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
+trap 'rm -rf "$TMPDIR"' EXIT
 
 # initial-upload-closes-no-bugs: the first changelog entry of a package new to
 # Debian should close its "intent to package" bug. This package is not uploaded

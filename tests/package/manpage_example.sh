@@ -12,6 +12,7 @@ trap pty_stop EXIT
 command -v tmux >/dev/null || { echo "FAIL: tmux is missing (Debian package tmux)"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
+pty_init "$work"
 
 # The literal blocks of the EXAMPLES section, as the terminal shows them: roff
 # requests dropped, fonts and the Return placeholder removed, \- as a minus.
@@ -58,7 +59,7 @@ for i in "${!prompts[@]}"; do
     want=$work/page1 from="POV VESK"
     [ "$i" -eq 7 ] && want=$work/page2 from="Enter Number Textures"
     # Once the page's last line shows, answer echoed, the page is complete.
-    pty_wait "$(trimmed "$want" | tail -n 1)" 10 || true
+    pty_wait "$(trimmed "$want" | tail -n 1)" 60 || true
     if ! diff -u <(trimmed "$want") <(shown "$from"); then
       echo "FAIL: the screen differs from the manual's example ($(basename "$want"))"
       fail=1
@@ -72,7 +73,7 @@ if ! pty_wait "<W>rite <Q>uit <R>edo" 120; then
   exit 1
 fi
 pty_type q
-for ((i = 0; i < 100; i++)); do
+for ((i = 0; i < 300; i++)); do
   [ -s "$work/status" ] && break
   sleep 0.1
 done

@@ -1,0 +1,53 @@
+// Times the dense flat generation (5000 spheres, radii 0.01 to 75, seed 1994) on the
+// web page's screen in headless Chromium: bench/screen_generation.cpp built for the
+// page (build-web/bench-page/), against its native run on the scripted screen; and
+// adds up the size of the page's files (build-web/page/).
+//   node web_generation.js BUILD_WEB CHROMIUM NATIVE_RESULT [GENERATIONS]
+// NATIVE_RESULT is the line povvesk_screen_bench --scripted wrote.
+"use strict";
+
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { Browser, serve } = require("../tests/web/cdp.js");
+
+const [buildWeb, chromium, nativeResult, generations] = process.argv.slice(2);
+
+(async () => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "povvesk-web-bench-"));
+  const server = await serve(path.resolve(buildWeb, "bench-page"));
+  const browser = Browser.launch(chromium, path.join(scratch, "profile"));
+  try {
+    if (!(await browser.ready())) throw new Error("Chromium does not start: " + browser.stderr);
+    const page = await browser.newPage(1400, 1100);
+    await page.goto("http://127.0.0.1:" + server.address().port + "/bench.html?generations=" + (generations || 25));
+    await page.waitFor("window.povveskBenchResult !== undefined", 300000, "'still running'");
+    const result = await page.evaluate("window.povveskBenchResult");
+    const native = fs.readFileSync(nativeResult, "utf8");
+    const median = (line) => Number((line.match(/wall median ([0-9.]+)/) || [])[1]);
+    console.log("native " + native.trim());
+    console.log("page   " + result.trim().replace(/^detected/, "web"));
+    console.log("page / native scripted (medians): " + (median(result) / median(native)).toFixed(2) + "x (at most 2x wanted)");
+    const pageDir = path.join(buildWeb, "page");
+    let total = 0;
+    const sizes = [];
+    for (const f of fs.readdirSync(pageDir).sort()) {
+      const size = fs.statSync(path.join(pageDir, f)).size;
+      total += size;
+      sizes.push(f + " " + size);
+    }
+    console.log("page files: " + sizes.join(", ") + "; " + total + " bytes in all (at most 600 KB wanted)");
+  } finally {
+    await browser.close();
+    server.close();
+    try {
+      fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 5 });
+    } catch (e) {
+      // Chromium's helper processes may still be writing its profile: the figures stand.
+      console.error("left behind: " + scratch + " (" + e.code + ")");
+    }
+  }
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

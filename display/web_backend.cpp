@@ -1,0 +1,310 @@
+// The page side (web/library.js) holds the canvas, the text rows and the queue of
+// keys; this side turns the page's key names into key events (keys.h), edits lines
+// with the line editor (line_editor.h) and composes the screen into an image as the
+// window does (composition.h), cursor included. The program cannot block the
+// browser: a wait for a key gives control back to the page until one comes (or the
+// cursor blinks), and the placement's keyboard polls give the page a turn about 30
+// times a second. Frames while drawing are paced by frame_pacer.h; the browser
+// paints them at its next turn.
+#include "display/web_backend.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "display/composition.h"
+#include "display/cp437.h"
+#include "display/frame_pacer.h"
+#include "display/keys.h"
+#include "display/line_editor.h"
+#include "display/window_font.h"
+
+// The page's side, in web/library.js.
+extern "C" {
+// Shows the area [x0, x1) x [y0, y1) of the RGBA image of the whole screen, and the
+// text rows (UTF-8, one line each) when `text` is not null.
+void povvesk_page_show(const std::uint8_t* rgba, int x0, int y0, int x1, int y1, const char* text);
+// Takes the next key from the page's queue: its DOM key name (UTF-8) into `name`,
+// and 1 when Ctrl was held, 0 when not; -1 when no key is waiting.
+int povvesk_page_key(char* name, int size);
+// Returns when a key is waiting, or after `ms` milliseconds when `ms` is not negative
+// (the page runs meanwhile).
+void povvesk_page_wait_key(int ms);
+// Gives the page one turn of its event loop.
+void povvesk_page_yield();
+void povvesk_page_bell();
+}
+
+namespace povvesk::display {
+
+namespace {
+
+constexpr int cols = screen_width / glyph_width;    // 80
+constexpr int rows = screen_height / glyph_height;  // 30
+constexpr std::int64_t frame_interval_ns = 1'000'000'000 / 30;
+constexpr int frame_share = 19;
+constexpr unsigned calls_per_clock_read = 64;
+constexpr std::int64_t turn_interval_ns = 1'000'000'000 / 30;
+
+// The key a DOM key name stands for, where it is no character typed.
+named_key key_for_name(const std::string& name) {
+  static const struct {
+    const char* name;
+    named_key key;
+  } table[] = {
+      {"Enter", named_key::enter},    {"Backspace", named_key::backspace},
+      {"Tab", named_key::tab},        {"Escape", named_key::escape},
+      {"ArrowUp", named_key::up},     {"ArrowDown", named_key::down},
+      {"ArrowLeft", named_key::left}, {"ArrowRight", named_key::right},
+      {"Home", named_key::home},      {"End", named_key::end},
+      {"PageUp", named_key::page_up}, {"PageDown", named_key::page_down},
+      {"Insert", named_key::insert},  {"Delete", named_key::del},
+      {"F1", named_key::f1},          {"F2", named_key::f2},
+      {"F3", named_key::f3},          {"F4", named_key::f4},
+      {"F5", named_key::f5},          {"F6", named_key::f6},
+      {"F7", named_key::f7},          {"F8", named_key::f8},
+      {"F9", named_key::f9},          {"F10", named_key::f10},
+      {"F11", named_key::f11},        {"F12", named_key::f12},
+  };
+  for (const auto& entry : table) {
+    if (name == entry.name) return entry.key;
+  }
+  return named_key::none;
+}
+
+// Decodes a string that holds one UTF-8 character; -1 when it holds anything else.
+long one_character(const std::string& s) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  if (s.empty()) return -1;
+  const unsigned char lead = byte(0);
+  const std::size_t extra = lead < 0x80    ? 0
+                            : lead >= 0xF0 ? 3
+                            : lead >= 0xE0 ? 2
+                            : lead >= 0xC0 ? 1
+                                           : 9;
+  if (s.size() != extra + 1) return -1;
+  long u = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (std::size_t k = 1; k <= extra; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return -1;
+    u = (u << 6) | (byte(k) & 0x3F);
+  }
+  return u;
+}
+
+void append_utf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out.push_back(static_cast<char>(u));
+  } else if (u < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  }
+}
+
+class web_backend final : public backend {
+ public:
+  int text_cols() const override { return cols; }
+  int text_rows() const override { return rows; }
+
+  void present(screen& s, bool urgent) override {
+    scr_ = &s;
+    // The changes stay in the screen until a frame takes them; while none is due a
+    // drawing call costs a count.
+    if (!urgent && (!changes(s) || !pacer_.due())) return;
+    show(s);
+  }
+
+  int read_key(bool wait) override {
+    if (codes_.has_second()) return codes_.take_second();
+    for (;;) {
+      if (const int code = take_code(); code != key_none) return code;
+      if (!wait) {
+        // A poll during drawing: the page gets its turn (with a frame, when one is
+        // due) every so often, so a key pressed meanwhile is seen at a later poll.
+        if (++polls_ % calls_per_clock_read != 0 || pacer_.now() < next_turn_) return key_none;
+        if (scr_ != nullptr && changes(*scr_) && pacer_.overdue()) show(*scr_);
+        povvesk_page_yield();
+        page_had_turn_ = true;
+        next_turn_ = pacer_.now() + turn_interval_ns;
+        return take_code();
+      }
+      wait_for_key();
+    }
+  }
+
+  bool read_line(std::string& line, line_echo& echo) override {
+    // The line input takes the keyboard: the second code of a two-code key read
+    // before it is not taken as typed.
+    codes_.drop_second();
+    line_editor editor(echo);
+    for (;;) {
+      key_event e;
+      while (!next_event(e)) wait_for_key();
+      switch (editor.take(e)) {
+        case line_editor::state::typing:
+          break;
+        case line_editor::state::done:
+          line = editor.line();
+          return true;
+        case line_editor::state::ended:
+          return false;
+      }
+    }
+  }
+
+  void bell() override { povvesk_page_bell(); }
+  void close() override {
+    if (scr_ != nullptr) show(*scr_);
+    scr_ = nullptr;
+  }
+
+ private:
+  static bool changes(const screen& s) { return !s.dirty_pixels.empty() || s.dirty_cells; }
+
+  // Gives the page its turn until a key comes; the cursor blinks meanwhile.
+  void wait_for_key() {
+    int ms = -1;
+    if (scr_ != nullptr) {
+      if (changes(*scr_) || cursor_due(*scr_) != cursor_shown_) show(*scr_);
+      if (scr_->line_cursor) {
+        ms = static_cast<int>((cursor_change_in(pacer_.now()) + 999'999) / 1'000'000);
+      }
+    }
+    povvesk_page_wait_key(ms);
+    page_had_turn_ = true;
+  }
+
+  bool cursor_due(const screen& s) const { return s.line_cursor && cursor_lit(pacer_.now()); }
+
+  // Sends the page what changed since the last frame: the drawn area and the bands of
+  // the rows whose cells changed, composed; the cursor's underline over them; and the
+  // text rows when a cell changed.
+  void show(screen& s) {
+    const std::int64_t start = pacer_.now();
+    area changed = s.dirty_pixels;
+    bool cells = text_.empty();
+    if (row_changes_.size() != s.row_changes.size()) {
+      row_changes_.assign(s.row_changes.size(), ~std::uint64_t{0});
+    }
+    for (int row = 0; row < std::min(rows, s.rows); ++row) {
+      if (row_changes_[row] == s.row_changes[row]) continue;
+      row_changes_[row] = s.row_changes[row];
+      changed.add(0, row * glyph_height, screen_width, (row + 1) * glyph_height);
+      cells = true;
+    }
+    const bool lit = cursor_due(s);
+    const area cursor = cursor_area(s.cursor_col, s.cursor_row);
+    if (cursor_shown_)
+      changed.add(shown_cursor_.x0, shown_cursor_.y0, shown_cursor_.x1, shown_cursor_.y1);
+    if (lit) changed.add(cursor.x0, cursor.y0, cursor.x1, cursor.y1);
+    if (!changed.empty()) {
+      compose({s.pixels.data(), s.cells.data(), s.cols, s.rows, window_font}, changed, colours_,
+              image_.data());
+    }
+    if (lit) {
+      for (int y = cursor.y0; y < cursor.y1; ++y) {
+        std::fill_n(&image_[y * screen_width + cursor.x0], cursor.x1 - cursor.x0,
+                    colours_[text_colour]);
+      }
+    }
+    cursor_shown_ = lit;
+    shown_cursor_ = cursor;
+    if (cells) make_text(s);
+    povvesk_page_show(reinterpret_cast<const std::uint8_t*>(image_.data()), changed.x0, changed.y0,
+                      changed.x1, changed.y1, cells ? text_.c_str() : nullptr);
+    s.dirty_pixels = {};
+    s.dirty_cells = false;
+    pacer_.shown(start, pacer_.now());
+  }
+
+  // The text rows for the page, one line each, without their trailing blanks.
+  void make_text(const screen& s) {
+    text_.clear();
+    for (int row = 0; row < s.rows; ++row) {
+      const std::size_t start = text_.size();
+      std::size_t end = start;
+      for (int col = 0; col < s.cols; ++col) {
+        const text_cell& cell = s.cell(col, row);
+        const bool shown = cell.written && cell.ch != 0 && cell.ch != ' ';
+        append_utf8(text_, shown ? cp437[cell.ch] : U' ');
+        if (shown) end = text_.size();
+      }
+      text_.resize(end);
+      text_ += '\n';
+    }
+  }
+
+  // The next key event from the page; false when none is waiting. A key reaches the
+  // page's queue only while the page has its turn, so the queue is asked only after one
+  // (not at every poll of the placement).
+  bool next_event(key_event& e) {
+    while (events_.empty()) {
+      if (!page_had_turn_) return false;
+      char name[64];
+      const int ctrl = povvesk_page_key(name, sizeof name);
+      if (ctrl < 0) {
+        page_had_turn_ = false;
+        return false;
+      }
+      translate(name, ctrl != 0);
+    }
+    e = events_.front();
+    events_.pop_front();
+    return true;
+  }
+
+  // The first code of the next key event that has one, or key_none.
+  int take_code() {
+    key_event e;
+    while (next_event(e)) {
+      if (const int code = codes_.first_of(e); code >= 0) return code;
+    }
+    return key_none;
+  }
+
+  // Turns a DOM key name into a key event, as the window turns its keyboard's: Ctrl
+  // with a letter is that letter's control character; other keys held with Ctrl, and
+  // keys that are neither named nor one character (the modifiers alone among them),
+  // give nothing.
+  void translate(const std::string& name, bool ctrl) {
+    if (const named_key k = key_for_name(name); k != named_key::none) {
+      events_.push_back(pressed(k));
+    } else if (const long u = one_character(name); u >= 0) {
+      const char32_t lower = static_cast<char32_t>(u) | 0x20;
+      if (!ctrl) {
+        events_.push_back(typed(static_cast<char32_t>(u)));
+      } else if (lower >= 'a' && lower <= 'z') {
+        events_.push_back(typed(lower - 'a' + 1));  // Ctrl+A is 1
+      }
+    }
+  }
+
+  std::array<std::uint32_t, colour_count> colours_ = palette_pixels(0, 8, 16);  // RGBA bytes
+  std::vector<std::uint32_t> image_ = std::vector<std::uint32_t>(screen_width * screen_height);
+  std::string text_;
+  std::vector<std::uint64_t> row_changes_;  // the rows' change counts when last shown
+  std::deque<key_event> events_;            // key events from the page not yet taken
+  key_reader codes_;
+  screen* scr_ = nullptr;  // the screen being shown
+  frame_pacer pacer_{frame_interval_ns, frame_share, calls_per_clock_read};
+  bool cursor_shown_ = false;  // the underline is in the image, at shown_cursor_
+  area shown_cursor_;
+  bool page_had_turn_ = true;  // the page ran since its queue was last found empty
+  unsigned polls_ = 0;
+  std::int64_t next_turn_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<backend> open_web_backend() {
+  return std::make_unique<web_backend>();
+}
+
+}  // namespace povvesk::display

@@ -1,0 +1,52 @@
+// The page's side of the web backend (display/web_backend.cpp), linked into the
+// program's JavaScript. The page (page.js) gives the module `povveskPage`: the
+// canvas's 2D context, the element of text rows, the key queue and a beep.
+mergeInto(LibraryManager.library, {
+  povvesk_page_show: function (rgba, x0, y0, x1, y1, text) {
+    var page = Module.povveskPage;
+    var data = page.image.data;
+    for (var y = y0; y < y1; ++y) {
+      var at = (y * 640 + x0) * 4;
+      data.set(HEAPU8.subarray(rgba + at, rgba + at + (x1 - x0) * 4), at);
+    }
+    page.show(text ? UTF8ToString(text) : null, x1 > x0 && y1 > y0 ? [x0, y0, x1 - x0, y1 - y0] : null);
+  },
+  povvesk_page_key: function (name, size) {
+    var key = Module.povveskPage.keys.shift();
+    if (!key) return -1;
+    stringToUTF8(key.key, name, size);
+    return key.ctrl ? 1 : 0;
+  },
+  povvesk_page_wait_key: function (ms) {
+    Asyncify.handleSleep(function (wakeUp) {
+      var page = Module.povveskPage;
+      if (page.keys.length > 0) {
+        wakeUp();
+        return;
+      }
+      // A key wakes the program (page.js calls keyWaiter), or the time given runs out.
+      var timer = 0;
+      var wake = function () {
+        clearTimeout(timer);
+        if (page.keyWaiter === wake) page.keyWaiter = null;
+        wakeUp();
+      };
+      page.keyWaiter = wake;
+      if (ms >= 0) timer = setTimeout(wake, ms);
+    });
+  },
+  povvesk_page_yield: function () {
+    // A message to ourselves comes back in the next turn of the event loop, after
+    // input and painting, without the delay a timer would add.
+    Asyncify.handleSleep(function (wakeUp) {
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function () {
+        wakeUp();
+      };
+      channel.port2.postMessage(0);
+    });
+  },
+  povvesk_page_bell: function () {
+    Module.povveskPage.bell();
+  },
+});

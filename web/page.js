@@ -1,0 +1,164 @@
+// The page around the program: the canvas, the text rows, the keyboard, the file
+// name from the address, the download of the written file and the ending message.
+// Nothing leaves the page: the file is made in the page's memory and handed to the
+// browser as a download.
+"use strict";
+
+(function () {
+  const canvas = document.getElementById("screen");
+  const context = canvas.getContext("2d", { alpha: false });
+  const text = document.getElementById("text");
+  const message = document.getElementById("message");
+  const again = document.getElementById("again");
+  const rows = [];
+  for (let i = 0; i < 30; ++i) rows.push(text.appendChild(document.createElement("div")));
+
+  // The largest whole factor that fits the window, at least 1.
+  function fit() {
+    const room = window.innerHeight - document.getElementById("status").offsetHeight;
+    const scale = Math.max(1, Math.min(Math.floor(window.innerWidth / 640), Math.floor(room / 480)));
+    canvas.style.width = 640 * scale + "px";
+    canvas.style.height = 480 * scale + "px";
+  }
+  window.addEventListener("resize", fit);
+  fit();
+
+  // The file name the command line would hold.
+  function fileName() {
+    const asked = new URLSearchParams(window.location.search).get("file");
+    if (asked === null) return { name: "vesk.inc", note: "" };
+    if (/^[^/\\]+\.inc$/.test(asked) && asked !== ".inc") return { name: asked, note: "" };
+    return {
+      name: "vesk.inc",
+      note: 'The file name "' + asked + '" is not a name ending in .inc without a folder: writing vesk.inc.',
+    };
+  }
+
+  let audio = null;
+  function bell() {
+    try {
+      audio = audio || new AudioContext();
+      const tone = audio.createOscillator();
+      const gain = audio.createGain();
+      tone.type = "square";
+      tone.frequency.value = 880;
+      gain.gain.value = 0.05;
+      tone.connect(gain).connect(audio.destination);
+      tone.start();
+      tone.stop(audio.currentTime + 0.125);
+    } catch (e) {
+      // No sound on this page: the prompt shows all the same.
+    }
+  }
+
+  let page = null;
+
+  function makePage() {
+    const p = {
+      image: context.createImageData(640, 480),
+      keys: [],
+      keyWaiter: null,
+      ended: false,
+      bell: bell,
+      // When the last key came and the screen last changed (performance.now()), for
+      // the benchmark.
+      keyAt: 0,
+      shownAt: 0,
+      // Takes the new text rows (null when unchanged) and the area of the image that
+      // changed (null when none did); the program draws the cursor into the image.
+      show: function (lines, changed) {
+        p.shownAt = performance.now();
+        if (lines !== null) {
+          const split = lines.split("\n");
+          for (let i = 0; i < rows.length; ++i) {
+            const line = split[i] || "";
+            if (rows[i].textContent !== line) rows[i].textContent = line;
+          }
+        }
+        if (changed) context.putImageData(p.image, 0, 0, changed[0], changed[1], changed[2], changed[3]);
+      },
+    };
+    return p;
+  }
+
+  window.addEventListener("keydown", function (e) {
+    // AltGr, which some keyboards give as Ctrl and Alt together, types characters.
+    const altGraph = e.getModifierState("AltGraph");
+    if (!page || page.ended || e.isComposing || e.metaKey || (e.altKey && !altGraph)) return;
+    page.keys.push({ key: e.key, ctrl: e.ctrlKey && !altGraph });
+    page.keyAt = performance.now();
+    // Keys the browser would act on (Backspace, Tab, Space, the arrows, Ctrl+U ...)
+    // are the program's while it runs; F5, F11 and F12 stay the browser's too.
+    if (!/^F(5|11|12)$/.test(e.key)) e.preventDefault();
+    if (page.keyWaiter) {
+      // The program goes on once this event is done with, not inside it.
+      const wake = page.keyWaiter;
+      page.keyWaiter = null;
+      queueMicrotask(wake);
+    }
+  });
+
+  function offer(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = name;
+    link.textContent = "Download " + name + " again";
+    link.style.marginLeft = "1em";
+    link.style.color = "#5ff";
+    message.appendChild(link);
+    link.click();
+  }
+
+  function ended(name, status) {
+    page.ended = true;
+    let bytes = null;
+    try {
+      bytes = page.module.FS.readFile(name);
+    } catch (e) {
+      bytes = null;
+    }
+    if (status === 0 && bytes && bytes.length > 0) {
+      message.textContent =
+        "The program ended normally (exit status 0): " + name + " was written, " + bytes.length + " bytes.";
+      offer(name, bytes);
+    } else if (status === 0) {
+      message.textContent = "The program ended normally (exit status 0) without writing " + name + ".";
+    } else {
+      message.textContent =
+        "The program was stopped (exit status " + status + "): " + name + " was not written.";
+    }
+    again.hidden = false;
+    again.focus();
+  }
+
+  function start() {
+    const file = fileName();
+    message.textContent = file.note;
+    again.hidden = true;
+    page = makePage();
+    window.povveskPage = page;
+    const current = page;
+    canvas.focus();
+    povveskModule({ povveskPage: page, print: console.log, printErr: console.error }).then(function (module) {
+      current.module = module;
+      return module
+        .ccall("povvesk_web_main", "number", ["string"], [file.name], { async: true })
+        .then(function (status) {
+          ended(file.name, status);
+        });
+    }).catch(function (error) {
+      current.ended = true;
+      message.textContent = "The program failed in this browser: " + error;
+      again.hidden = false;
+    });
+  }
+
+  // The benchmark's page (bench/bench.html) runs its own program on this page.
+  window.povveskMakePage = function () {
+    page = makePage();
+    return page;
+  };
+  again.addEventListener("click", start);
+  if (!window.povveskBench) window.addEventListener("load", start);
+})();

@@ -57,9 +57,11 @@ void place_circles() {
       num_circles = N;
       return;
     }
-    circle(static_cast<int>(x_pos), static_cast<int>(y_pos), static_cast<int>(radius));
+    // Recorded and listed first, then drawn: nothing looks at the screen in between, and
+    // the outline's writes to the picture then go on while the next candidates are judged.
     c[N] = {x_pos, y_pos, z_pos, radius};
     add_to_sphere_index(N);
+    circle(static_cast<int>(x_pos), static_cast<int>(y_pos), static_cast<int>(radius));
     gotoxy(1, 1);
     con_printf("%4d Units\r", N);
   }

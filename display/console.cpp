@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "display/session.h"
 
@@ -156,10 +158,9 @@ void remember_last(session& s, const display::text_repeat& r) {
   check.changes = r.row_changes;
 }
 
-// Copies n bytes (at most 16) into the 16 of `to`, zeros after them, by overlapping
-// loads and stores of whole words.
-inline void copy_short(char* to, const char* from, std::size_t n) {
-  std::memset(to, 0, 16);
+// Copies n bytes (at most 16) by overlapping loads and stores of whole words: no more
+// than n bytes are read or written.
+inline void move_short(char* to, const char* from, std::size_t n) {
   const auto move = [&](std::size_t at, auto w) {
     std::memcpy(&w, from + at, sizeof w);
     std::memcpy(to + at, &w, sizeof w);
@@ -170,9 +171,36 @@ inline void copy_short(char* to, const char* from, std::size_t n) {
   } else if (n >= 4) {
     move(0, std::uint32_t{});
     move(n - 4, std::uint32_t{});
-  } else {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else if (n >= 2) {
+    move(0, std::uint16_t{});
+    move(n - 2, std::uint16_t{});
+  } else if (n == 1) {
+    to[0] = from[0];
   }
+}
+
+// Writes n characters (ordinary ones) into n cells, four cells a store.
+inline void write_run(display::text_cell* cells, const char* text, std::size_t n) {
+  static_assert(std::is_trivially_copyable_v<display::text_cell> &&
+                sizeof(display::text_cell) == 2 && offsetof(display::text_cell, written) == 1);
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint32_t four;
+    std::memcpy(&four, text + i, 4);
+    const std::uint64_t chars = four;
+    // The characters in the low byte of each cell, true in the high one.
+    const std::uint64_t spread = (chars & 0xFF) | (chars & 0xFF00) << 8 | (chars & 0xFF0000) << 16 |
+                                 (chars & 0xFF000000) << 24;
+    const std::uint64_t written = spread | 0x0100010001000100u;
+    std::memcpy(static_cast<void*>(cells + i), &written, sizeof written);
+  }
+  for (; i < n; ++i) cells[i] = {static_cast<unsigned char>(text[i]), true};
+}
+
+// The same into the 16 bytes of `to`, zeros after the n copied.
+inline void copy_short(char* to, const char* from, std::size_t n) {
+  std::memset(to, 0, 16);
+  move_short(to, from, n);
 }
 
 // Equal bytes, n of them (at most 16), by overlapping loads of whole words.
@@ -515,7 +543,7 @@ int write_number_line(session& s, const char* format, std::size_t prefix, va_lis
   va_copy(mine, args);
   const int value = va_arg(mine, int);
   va_end(mine);
-  char digits[11];  // "-2147483648"
+  char digits[12];  // "-2147483648"
   char* first = std::end(digits);
   // The magnitude in unsigned arithmetic, so that the most negative int is exact.
   unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
@@ -526,29 +554,28 @@ int write_number_line(session& s, const char* format, std::size_t prefix, va_lis
   } while (magnitude != 0);
   if (value < 0) *--first = '-';
   const auto count = static_cast<std::size_t>(std::end(digits) - first);
-  std::size_t pad = width > count ? width - count : 0;
+  const std::size_t pad = width > count ? width - count : 0;
   const std::size_t run = prefix + pad + count + suffix_length;
-  char text[sizeof(display::text_repeat::text)];
+  constexpr std::size_t most = sizeof(display::text_repeat::text);
   screen& scr = s.scr;
-  if (run + return_count > sizeof text ||
+  if (run + return_count > most ||
       static_cast<std::size_t>(scr.cursor_col) + run >= static_cast<std::size_t>(scr.cols)) {
     return -1;
   }
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < prefix; ++i) text[n++] = format[i];
-  if (!left) {
-    for (; pad > 0; --pad) text[n++] = ' ';
-  }
-  for (; first != std::end(digits); ++first) text[n++] = *first;
-  for (; pad > 0; --pad) text[n++] = ' ';
-  for (std::size_t i = 0; i < suffix_length; ++i) text[n++] = suffix[i];
-  for (std::size_t i = 0; i < return_count; ++i) text[n++] = '\r';
+  // Laid out in a buffer of blanks with room for whole words past the text: the
+  // prefix, the number padded to its width, the suffix, the carriage returns.
+  char text[2 * most];
+  std::memset(text, ' ', sizeof text);
+  move_short(text, format, prefix);
+  move_short(text + prefix + (left ? 0 : pad), first, count);
+  move_short(text + prefix + pad + count, suffix, suffix_length);
+  std::memset(text + run, '\r', most);
+  const std::size_t n = run + return_count;
   if (const display::text_repeat* r = repeat_of(s, text, n)) return write_repeat(s, *r);
   record_text(s, text, n);
   const int col = scr.cursor_col;
   const int row = scr.cursor_row;
-  display::text_cell* cells = &scr.cells[static_cast<std::size_t>(row) * scr.cols + col];
-  for (std::size_t i = 0; i < run; ++i) cells[i] = {static_cast<unsigned char>(text[i]), true};
+  write_run(&scr.cells[static_cast<std::size_t>(row) * scr.cols + col], text, run);
   scr.cells_changed(row);
   scr.cursor_col = return_count > 0 ? 0 : col + static_cast<int>(run);
   // Remembered on its row, as write_cells remembers one run and carriage returns.

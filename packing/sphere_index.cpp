@@ -55,9 +55,9 @@ struct axis {
   std::int64_t count() const { return last - first + 1; }
 };
 
-// A cell's list: the slots of the spheres that reach into it, the largest first (a
-// candidate most often fails against it), in `room` places of the pool from `first`
-// on.
+// A cell's list: the slots of the spheres that reach into it, in the order they were
+// placed (the first spheres of a generation are the largest, and a candidate most often
+// fails against one of them), in `room` places of the pool from `first` on.
 struct cell_list {
   std::uint32_t first = 0;
   std::uint16_t count = 0;
@@ -346,10 +346,7 @@ void list_sphere(int i, const box& b) {
       list.first = first;
       ++list.room_class;
     }
-    slot_number* at = &g.pool[list.first];
-    // Largest first: a candidate most likely falls inside a large sphere, and the query
-    // ends as soon as it meets one.
-    at[list.count] = static_cast<slot_number>(i);
+    g.pool[list.first + list.count] = static_cast<slot_number>(i);
     ++list.count;
   });
   g.rmax = std::max(g.rmax, s.r);

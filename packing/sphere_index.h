@@ -5,17 +5,16 @@
 // largest radius in a flat region, a quarter in a deep one). Each sphere is listed (its
 // slot in the table) in every cell that it reaches, as far as those cells lie in the
 // domain where centres can fall: the region's box, and for the spherical bounds the
-// box around the spherical region. A cell lists its spheres with the largest first. A
-// query measures the candidate's own cell and then rings of cells around it, nearest
-// first, skipping cells farther away than the nearest surface found so far. The
-// nearest point of a sphere to the candidate lies on the segment from the candidate to
-// the sphere's centre, so inside the domain and inside a cell that lists the sphere:
-// once the rings searched reach farther from the candidate than the nearest surface
-// found (less a margin far above the rounding of `distance`), no sphere left out can
-// be nearer. The answer is the minimum of `distance` over the spheres measured, the
-// very double the slot-order scan finds. The query stops as soon as one sphere is
-// nearer than min_radius, since the candidate then fails whatever the others are.
-// When a ring would hold more than a quarter as many cells as there are spheres (a
+// box around the spherical region. A cell lists its spheres in the order they were
+// placed, which puts the largest first. A query measures the candidate's own cell and then rings of
+// cells around it, nearest first, skipping cells farther away than the nearest surface found so
+// far. The nearest point of a sphere to the candidate lies on the segment from the candidate to the
+// sphere's centre, so inside the domain and inside a cell that lists the sphere: once the rings
+// searched reach farther from the candidate than the nearest surface found (less a margin far above
+// the rounding of `distance`), no sphere left out can be nearer. The answer is the minimum of
+// `distance` over the spheres measured, the very double the slot-order scan finds. The query stops
+// as soon as one sphere is nearer than min_radius, since the candidate then fails whatever the
+// others are. When a ring would hold more than a quarter as many cells as there are spheres (a
 // sparse packing), the query measures every placed sphere instead.
 //
 // A flat region also keeps a coverage map: cells of half a pixel, one bit each, set
@@ -23,7 +22,8 @@
 // above the rounding of `distance` and of the cells' bounds. Every point of such a
 // cell is nearer than min_radius to that sphere, so a candidate there fails whatever
 // the other spheres are; one read of the map rejects it. Most candidates of a full
-// packing fall there.
+// packing fall there. A sphere grown to less than four cells marks none: it covers a
+// few cells where few candidates fall, and the query's search rejects those for less.
 //
 // Memory is bounded whatever the settings: at most 2^15 cells of 8 bytes (a deep
 // region folds its layers of cells onto fewer, layer number modulo a power of two; a

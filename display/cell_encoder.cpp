@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 namespace povvesk::display {
 
@@ -24,17 +25,60 @@ int terminal_colour(int palette_index, int terminal_colours) {
   return c & 7;
 }
 
-std::uint8_t block_colour(const screen& s, int x0, int y0, int x1, int y1) {
-  // Which colours are there at all: most blocks hold the background and at most one
-  // other colour, and need no counting.
-  unsigned present = 0;
+namespace {
+
+// The top bit of each byte of `w` (bytes of at most 15) that is not 0.
+constexpr std::uint64_t nonzero_bytes(std::uint64_t w) {
+  return (w + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull;
+}
+
+// block_colour for a block of at most 8 pixels a row, each row read as one word. Most
+// blocks hold the background alone, or with one other colour, and need no counting:
+// the rows ored together are 0 for the background alone; else every pixel is checked
+// to be the background or the colour of the first byte not 0 (where there is one
+// other colour, every byte not 0 is that colour). -1 when the pixels must be counted.
+int narrow_block_colour(const screen& s, int x0, int y0, int x1, int y1) {
+  const std::uint64_t mask =
+      (x1 - x0 == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (x1 - x0))) - 1) &
+      0x0F0F0F0F0F0F0F0Full;
+  const std::uint8_t* p = &s.pixels[static_cast<std::size_t>(y0) * screen_width + x0];
+  const auto row = [&](int y) {
+    std::uint64_t w;
+    std::memcpy(&w, p + static_cast<std::size_t>(y - y0) * screen_width, sizeof w);
+    return w & mask;
+  };
+  std::uint64_t all = 0;
+  for (int y = y0; y < y1; ++y) all |= row(y);
+  if (all == 0) return 0;
+  const std::uint64_t one = (all >> (std::countr_zero(all) & ~7)) & 15u;
+  const std::uint64_t spread = one * 0x0101010101010101ull;
+  std::uint64_t others = 0;  // the pixels of neither colour
   for (int y = y0; y < y1; ++y) {
-    const std::uint8_t* row = &s.pixels[static_cast<std::size_t>(y) * screen_width];
-    for (int x = x0; x < x1; ++x) present |= 1u << (row[x] & 15);
+    const std::uint64_t w = row(y);
+    others |= nonzero_bytes(w) & nonzero_bytes(w ^ spread);
   }
-  const unsigned others = present & ~1u;
-  if (others == 0) return 0;
-  if ((others & (others - 1)) == 0) return static_cast<std::uint8_t>(std::countr_zero(others));
+  return others == 0 ? static_cast<int>(one) : -1;
+}
+
+}  // namespace
+
+std::uint8_t block_colour(const screen& s, int x0, int y0, int x1, int y1) {
+  if (std::endian::native == std::endian::little && x1 - x0 <= 8 && x0 + 8 <= screen_width) {
+    if (const int colour = narrow_block_colour(s, x0, y0, x1, y1); colour >= 0) {
+      return static_cast<std::uint8_t>(colour);
+    }
+  } else {
+    // Which colours are there at all: most blocks hold the background and at most one
+    // other colour, and need no counting.
+    unsigned present = 0;
+    for (int y = y0; y < y1; ++y) {
+      const std::uint8_t* row = &s.pixels[static_cast<std::size_t>(y) * screen_width];
+      for (int x = x0; x < x1; ++x) present |= 1u << (row[x] & 15);
+    }
+    const unsigned others = present & ~1u;
+    if (others == 0) return 0;
+    if ((others & (others - 1)) == 0) return static_cast<std::uint8_t>(std::countr_zero(others));
+  }
   std::array<int, colour_count> counts{};
   for (int y = y0; y < y1; ++y) {
     const std::uint8_t* row = &s.pixels[static_cast<std::size_t>(y) * screen_width];

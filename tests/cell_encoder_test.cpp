@@ -56,6 +56,35 @@ TEST(BlockColour, AThinOutlineWinsOverTheBackground) {
   EXPECT_EQ(block_colour(s, 0, 5, 8, 6), 4);  // only the rows asked for count
 }
 
+TEST(BlockColour, ASecondColourCountsWhereverItIsInTheBlock) {
+  // One pixel of colour 2 at the block's top left, and two of colour 9 at column x of
+  // rows y and y + 1: 9 wins where that column is in the block. The pixels are read
+  // eight at a time where the block is wide enough and one by one at its right end.
+  struct {
+    int x0, x1, x, y;
+    std::uint8_t colour;
+  } cases[] = {
+      {0, 8, 7, 8, 9},    {0, 8, 8, 8, 2},    {0, 8, 1, 0, 9},    {8, 21, 20, 0, 9},
+      {8, 21, 13, 5, 9},  {8, 21, 21, 5, 2},  {5, 8, 7, 3, 9},    {5, 8, 4, 3, 2},
+      {16, 32, 31, 8, 9}, {16, 32, 24, 0, 9}, {16, 32, 15, 0, 2},
+  };
+  for (const auto& c : cases) {
+    screen s(80, 24);
+    s.pixels[static_cast<std::size_t>(c.x0)] = 2;
+    for (int y = c.y; y < c.y + 2; ++y)
+      s.pixels[static_cast<std::size_t>(y) * screen_width + c.x] = 9;
+    EXPECT_EQ(block_colour(s, c.x0, 0, c.x1, 10), c.colour) << c.x0 << "-" << c.x1 << " at " << c.x;
+  }
+  // Only the palette index of a pixel counts (its low four bits).
+  screen s(80, 24);
+  s.pixels[0] = 2;
+  s.pixels[3] = 0x19;
+  s.pixels[screen_width + 3] = 0x29;
+  EXPECT_EQ(block_colour(s, 0, 0, 8, 10), 9);
+  s.pixels[3] = s.pixels[screen_width + 3] = 0x10;  // background
+  EXPECT_EQ(block_colour(s, 0, 0, 8, 10), 2);
+}
+
 TEST(BlockEdges, CutThePictureIntoBlocksOfEveryPixel) {
   struct {
     int length, blocks;

@@ -20,18 +20,22 @@ class frame_pacer {
  public:
   frame_pacer(std::int64_t interval_ns, int share, unsigned calls_per_read,
               clock_ns clock = monotonic_ns)
-      : interval_(interval_ns), share_(share), every_(calls_per_read), clock_(clock) {}
+      : interval_(interval_ns),
+        share_(share),
+        every_(std::max(calls_per_read, 1u)),
+        clock_(clock) {}
 
   // A drawing call that left something new to show: whether a frame is due now.
   bool due() {
     if (!started_) {
       // The first change after a frame shows an interval later, with what follows it.
       started_ = true;
-      calls_ = 0;
+      calls_left_ = every_;
       next_ = std::max(next_, clock_() + interval_);
       return false;
     }
-    if (++calls_ % every_ != 0) return false;
+    if (--calls_left_ != 0) return false;
+    calls_left_ = every_;
     return clock_() >= next_;
   }
   // Whether a frame is due, without counting a call (for a poll between drawing calls).
@@ -50,7 +54,7 @@ class frame_pacer {
   clock_ns clock_;
   std::int64_t next_ = 0;
   bool started_ = false;
-  unsigned calls_ = 0;
+  unsigned calls_left_ = 0;  // calls until the clock is read again
 };
 
 }  // namespace povvesk::display

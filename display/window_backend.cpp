@@ -1,14 +1,16 @@
 // The window backend, on SDL2: SDL events in, key events out; the core's picture and
-// cells out as one texture.
+// cells out into the window's own pixels.
 //
-// The texture mirrors the screen as composition.h composes it: where a cell is
+// An image of the screen mirrors it as composition.h composes it: where a cell is
 // written, its glyph in the text colour on colour 0, elsewhere the framebuffer. A
 // change to the picture or to a cell only marks its pixels; a refresh composes the
-// marked pixels, uploads them and draws the texture scaled by the largest whole factor
-// that fits, centred on black (nearest neighbour, so every pixel is a sharp square).
-// Refreshes while drawing are paced by frame_pacer.h; a wait for input always
-// refreshes first. While a line is typed, the blinking underline of composition.h
-// shows the cursor's cell, drawn over the texture, never into it.
+// marked pixels into the image, copies them scaled by the largest whole factor that
+// fits into the window's pixels (centred on black; every pixel a sharp square) and
+// hands the desktop only the rectangles that changed. No 3D library takes part: a
+// frame costs about what changed, however large the window. Refreshes while drawing
+// are paced by frame_pacer.h; a wait for input always refreshes first. While a line
+// is typed, the blinking underline of composition.h shows the cursor's cell, drawn
+// into the window's pixels, never into the image.
 #include "display/window_backend.h"
 
 #include <SDL.h>
@@ -148,22 +150,29 @@ class quiet_stderr {
 
 struct window_backend::impl {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
   SDL_AudioDeviceID audio = 0;
   bool audio_tried = false;
 
-  std::array<Uint32, colour_count> colours{};  // the palette as texture pixels
-  std::vector<Uint32> staging = std::vector<Uint32>(screen_width * screen_height);
-  changed_bands pending;      // pixels of the screen not yet in the texture
-  screen* scr = nullptr;      // the screen being shown
-  bool needs_render = false;  // the window lost its picture (exposed, resized)
+  std::array<Uint32, colour_count> colours{};  // the palette as image pixels (ARGB8888)
+  std::vector<Uint32> image = std::vector<Uint32>(screen_width * screen_height);
+  changed_bands pending;  // pixels of the screen not yet in the image
+  screen* scr = nullptr;  // the screen being shown
+  // The window's pixels as laid out: the surface, where the image goes in it and at
+  // what scale. A surface of another size (the window was resized) is laid out again.
+  SDL_Surface* surface = nullptr;
+  SDL_Rect frame{};
+  int scale = 1;
+  bool direct = false;              // the surface's pixels are the image's (XRGB or ARGB)
+  std::vector<Uint32> scaled_row;   // one row scaled, for a surface of another format
+  std::vector<SDL_Rect> to_update;  // the window's rectangles changed since the last frame
+  bool needs_render = false;        // the window lost its picture (exposed)
   frame_pacer pacer{refresh_interval_ns, refresh_share, calls_per_clock_read};
   steady::time_point last_pump{};
-  // The cells as the texture shows them, and the counts of changes of each row then.
+  // The cells as the image shows them, and the counts of changes of each row then.
   std::array<text_cell, cols * rows> shown_cells{};
   std::array<std::uint64_t, rows> shown_row_changes{};
-  bool cursor_shown = false;  // the underline is in the last frame
+  bool cursor_shown = false;  // the underline is in the window's pixels, at this cell
+  int cursor_col = 0, cursor_row = 0;
 
   std::deque<key_event> keys;  // key events from the window not yet taken
   key_reader codes;
@@ -176,7 +185,7 @@ struct window_backend::impl {
   void shut();
 
   // Takes the screen's changes: the changed pixels, and the cells that changed since
-  // the texture last showed them.
+  // the image last showed them.
   void take_changes(screen& s) {
     scr = &s;
     if (!s.dirty_pixels.empty()) {
@@ -202,67 +211,137 @@ struct window_backend::impl {
     }
   }
 
-  // Composes the pending pixels into the texture.
+  // The window's pixels, laid out for their size: false when the window has none. A
+  // new layout is black around the frame, and the whole image is to be put in it.
+  bool lay_out() {
+    SDL_Surface* now = SDL_GetWindowSurface(window);
+    if (now == nullptr) return false;
+    if (laid && now == surface && now->w == laid_w && now->h == laid_h) return true;
+    surface = now;
+    laid = true;
+    laid_w = now->w;
+    laid_h = now->h;
+    scale = std::max(1, std::min(now->w / screen_width, now->h / screen_height));
+    frame = {(now->w - screen_width * scale) / 2, (now->h - screen_height * scale) / 2,
+             screen_width * scale, screen_height * scale};
+    const Uint32 format = now->format->format;
+    direct = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+    scaled_row.resize(static_cast<std::size_t>(frame.w));
+    SDL_FillRect(now, nullptr, SDL_MapRGB(now->format, 0, 0, 0));
+    to_update.assign(1, SDL_Rect{0, 0, now->w, now->h});
+    cursor_shown = false;
+    whole = true;
+    return true;
+  }
+  bool laid = false;   // false from a change of the window's size to the next layout
+  bool whole = false;  // the whole image is to be put into the window's pixels
+  int laid_w = 0, laid_h = 0;
+
+  // Copies area `a` of the image into the window's pixels, scaled.
+  void put(const area& a) {
+    if (a.empty()) return;
+    const int w = (a.x1 - a.x0) * scale;
+    auto* base = static_cast<std::uint8_t*>(surface->pixels);
+    for (int y = a.y0; y < a.y1; ++y) {
+      const Uint32* from = &image[static_cast<std::size_t>(y) * screen_width + a.x0];
+      std::uint8_t* first = base + static_cast<std::size_t>(frame.y + y * scale) * surface->pitch;
+      if (direct) {
+        Uint32* to = reinterpret_cast<Uint32*>(first) + frame.x + a.x0 * scale;
+        if (scale == 1) {
+          std::memcpy(to, from, static_cast<std::size_t>(w) * sizeof(Uint32));
+        } else {
+          for (int x = 0; x < a.x1 - a.x0; ++x) std::fill_n(to + x * scale, scale, from[x]);
+        }
+      } else {
+        for (int x = 0; x < a.x1 - a.x0; ++x) {
+          std::fill_n(&scaled_row[static_cast<std::size_t>(x) * scale], scale, from[x]);
+        }
+        SDL_ConvertPixels(
+            w, 1, SDL_PIXELFORMAT_ARGB8888, scaled_row.data(), w * 4, surface->format->format,
+            first + (frame.x + a.x0 * scale) * surface->format->BytesPerPixel, surface->pitch);
+      }
+      // The other rows of this one's scaled copy.
+      const std::size_t offset =
+          static_cast<std::size_t>(frame.x + a.x0 * scale) * surface->format->BytesPerPixel;
+      for (int k = 1; k < scale; ++k) {
+        std::memcpy(first + static_cast<std::size_t>(k) * surface->pitch + offset, first + offset,
+                    static_cast<std::size_t>(w) * surface->format->BytesPerPixel);
+      }
+    }
+    to_update.push_back(window_rect(a));
+  }
+
+  SDL_Rect window_rect(const area& a) const {
+    return {frame.x + a.x0 * scale, frame.y + a.y0 * scale, (a.x1 - a.x0) * scale,
+            (a.y1 - a.y0) * scale};
+  }
+
+  // Composes the pending pixels into the image and the window's pixels.
   void upload() {
     if (pending.empty() || !scr) return;
     for (area& a : pending.bands) {
-      if (!a.empty()) upload(a);
+      if (!a.empty()) {
+        compose({scr->pixels.data(), shown_cells.data(), cols, rows, window_font}, a, colours,
+                image.data());
+        put(a);
+      }
       a = {};
     }
     pending.any = false;
   }
 
-  void upload(const area& a) {
-    compose({scr->pixels.data(), shown_cells.data(), cols, rows, window_font}, a, colours,
-            staging.data());
-    const SDL_Rect rect{a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0};
-    SDL_UpdateTexture(texture, &rect, &staging[a.y0 * screen_width + a.x0],
-                      screen_width * static_cast<int>(sizeof(Uint32)));
-  }
-
-  // Where the framebuffer goes in the window: the largest whole scale that fits
-  // (at least 1), centred.
-  SDL_Rect frame_rect() const {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
-    const int scale = std::max(1, std::min(w / screen_width, h / screen_height));
-    return {(w - screen_width * scale) / 2, (h - screen_height * scale) / 2, screen_width * scale,
-            screen_height * scale};
-  }
-
   // Whether the cursor's underline is shown at this moment.
   bool cursor_on() const { return scr != nullptr && scr->line_cursor && cursor_lit(pacer.now()); }
 
-  void render() {
-    SDL_RenderSetViewport(renderer, nullptr);  // the whole window, whatever its size now
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    const SDL_Rect dst = frame_rect();
-    SDL_RenderCopy(renderer, texture, nullptr, &dst);
-    cursor_shown = cursor_on();
-    if (cursor_shown) {
-      const int scale = dst.w / screen_width;
-      const rgb c = ega_palette[text_colour];
-      SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, 255);
-      const area u = cursor_area(scr->cursor_col, scr->cursor_row);
-      const SDL_Rect underline{dst.x + u.x0 * scale, dst.y + u.y0 * scale, (u.x1 - u.x0) * scale,
-                               (u.y1 - u.y0) * scale};
-      SDL_RenderFillRect(renderer, &underline);
+  // Brings the window's pixels up to the screen: the changes, and the cursor as it is
+  // now. False when the window has no pixels.
+  bool draw() {
+    if (!lay_out()) return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    // The cell under the underline is shown again from the image; the underline goes
+    // where the cursor is now, over everything that changed.
+    if (whole) put({0, 0, screen_width, screen_height});
+    whole = false;
+    if (cursor_shown) put(cursor_area(cursor_col, cursor_row));
+    cursor_shown = false;
+    if (scr != nullptr) take_changes(*scr);
+    upload();
+    if (cursor_on()) {
+      cursor_col = scr->cursor_col;
+      cursor_row = scr->cursor_row;
+      const area u = cursor_area(cursor_col, cursor_row);
+      if (u.x1 <= screen_width && u.y1 <= screen_height) {
+        SDL_Rect r = window_rect(u);
+        const rgb c = ega_palette[text_colour];
+        SDL_FillRect(surface, &r, SDL_MapRGB(surface->format, c.r, c.g, c.b));
+        to_update.push_back(r);
+        cursor_shown = true;
+      }
     }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return true;
   }
 
-  // Whether the screen holds changes the texture does not show yet.
+  // Hands the desktop the changed rectangles (all of the window when it lost its
+  // picture).
+  void show() {
+    if (needs_render && surface != nullptr)
+      to_update.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
+    if (!to_update.empty()) {
+      SDL_UpdateWindowSurfaceRects(window, to_update.data(), static_cast<int>(to_update.size()));
+    }
+    to_update.clear();
+    needs_render = false;
+  }
+
+  // Whether the screen holds changes the window does not show yet.
   bool changes() const {
     return scr != nullptr && (!scr->dirty_pixels.empty() || scr->dirty_cells);
   }
 
   void refresh() {
     const std::int64_t start = pacer.now();
-    if (scr != nullptr) take_changes(*scr);
-    upload();
-    render();
-    SDL_RenderPresent(renderer);
-    needs_render = false;
+    if (draw()) show();
     pacer.shown(start, pacer.now());
   }
 
@@ -280,36 +359,32 @@ struct window_backend::impl {
 bool window_backend::impl::start() {
   // The session catches the stop signals itself; SDL must not turn them into quits.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   quiet_stderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // With no desktop answering, SDL falls back on drivers that show nothing to the user.
-  if (!window_driver_usable(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"))) {
-    return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!window_driver_usable(driver, std::getenv("SDL_VIDEODRIVER"))) return false;
+  // Where the desktop takes the window's pixels as they are (X11, and memory), SDL
+  // would otherwise put a 3D texture between, uploaded whole at every frame.
+  if (driver != nullptr &&
+      (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
 
   // Twice the size where the desktop has room for it and the window's frame.
-  int scale = 1;
+  int size = 1;
   SDL_Rect desk{};
   if (SDL_GetDisplayUsableBounds(0, &desk) == 0 && desk.w >= 2 * screen_width &&
       desk.h >= 2 * screen_height + 48) {
-    scale = 2;
+    size = 2;
   }
   window = SDL_CreateWindow("POV VESK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            screen_width * scale, screen_height * scale, SDL_WINDOW_RESIZABLE);
+                            screen_width * size, screen_height * size, SDL_WINDOW_RESIZABLE);
   if (!window) return false;
   SDL_SetWindowMinimumSize(window, screen_width, screen_height);
-  renderer = SDL_CreateRenderer(window, -1, 0);
-  if (!renderer) return false;
-  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              screen_width, screen_height);
-  if (!texture) return false;
-  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-
   colours = palette_pixels(16, 8, 0);  // ARGB8888
-  std::fill(staging.begin(), staging.end(), colours[0]);
-  SDL_UpdateTexture(texture, nullptr, staging.data(),
-                    screen_width * static_cast<int>(sizeof(Uint32)));
+  std::fill(image.begin(), image.end(), colours[0]);
+  if (!lay_out()) return false;
   SDL_StartTextInput();
   refresh();
   return true;
@@ -317,14 +392,11 @@ bool window_backend::impl::start() {
 
 void window_backend::impl::shut() {
   if (audio) SDL_CloseAudioDevice(audio);
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
   const bool started = SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0;
   audio = 0;
-  texture = nullptr;
-  renderer = nullptr;
   window = nullptr;
+  surface = nullptr;
   if (started) SDL_Quit();
 }
 
@@ -335,6 +407,9 @@ void window_backend::impl::handle(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) closing = true;
+      // A new size is laid out by the next frame; an exposed window gets all of its
+      // pixels again.
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) laid = false;
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED) {
@@ -382,16 +457,30 @@ bool window_backend::impl::open_audio() {
 }
 
 void window_backend::impl::flash() {
-  if (scr != nullptr) take_changes(*scr);
-  upload();
-  render();
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer, 255, 255, 255, 112);
-  const SDL_Rect r = frame_rect();
-  SDL_RenderFillRect(renderer, &r);
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-  SDL_RenderPresent(renderer);
+  if (!draw()) return;
+  // The frame a moment lighter: each colour a little less than halfway to white.
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const int bytes = surface->format->BytesPerPixel;
+  auto* base = static_cast<std::uint8_t*>(surface->pixels);
+  for (int y = frame.y; y < frame.y + frame.h; ++y) {
+    std::uint8_t* p = base + static_cast<std::size_t>(y) * surface->pitch + frame.x * bytes;
+    for (int x = 0; x < frame.w; ++x, p += bytes) {
+      Uint32 pixel = 0;
+      std::memcpy(&pixel, p, static_cast<std::size_t>(bytes));
+      Uint8 r = 0, g = 0, b = 0;
+      SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+      const auto lighter = [](Uint8 v) { return static_cast<Uint8>(v + (255 - v) * 112 / 255); };
+      pixel = SDL_MapRGB(surface->format, lighter(r), lighter(g), lighter(b));
+      std::memcpy(p, &pixel, static_cast<std::size_t>(bytes));
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  to_update.push_back(frame);
+  show();
   SDL_Delay(70);
+  // And back: the whole frame again from the image.
+  whole = true;
+  cursor_shown = false;
   refresh();
 }
 
@@ -519,21 +608,26 @@ void window_backend::close() {
 window_backend::image window_backend::shown() {
   impl& p = *impl_;
   image out;
-  if (!p.renderer) return out;
-  if (p.scr != nullptr) p.take_changes(*p.scr);
-  p.upload();
-  p.render();
-  SDL_GetRendererOutputSize(p.renderer, &out.width, &out.height);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(out.width) * out.height * 3);
-  if (SDL_RenderReadPixels(p.renderer, nullptr, SDL_PIXELFORMAT_RGB24, bytes.data(),
-                           out.width * 3) != 0) {
-    return {};
-  }
-  SDL_RenderPresent(p.renderer);
+  if (!p.window || !p.draw()) return out;
+  p.show();
+  SDL_Surface* surface = p.surface;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return out;
+  out.width = surface->w;
+  out.height = surface->h;
+  const int bytes = surface->format->BytesPerPixel;
   out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
-    out.pixels[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+  for (int y = 0; y < out.height; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(surface->pixels) +
+                      static_cast<std::size_t>(y) * surface->pitch;
+    for (int x = 0; x < out.width; ++x) {
+      Uint32 pixel = 0;
+      std::memcpy(&pixel, row + static_cast<std::size_t>(x) * bytes,
+                  static_cast<std::size_t>(bytes));
+      rgb& c = out.pixels[static_cast<std::size_t>(y) * out.width + x];
+      SDL_GetRGB(pixel, surface->format, &c.r, &c.g, &c.b);
+    }
   }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   return out;
 }
 

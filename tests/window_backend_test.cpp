@@ -121,15 +121,10 @@ std::vector<display::rgb> core_screen_colours() {
   return out;
 }
 
-// SDL with no desktop: windows in memory, drawn by the software renderer (the
-// offscreen driver's GL surfaces keep the size they were made with), and a bell
-// that is heard nowhere. The GL library that the driver still starts keeps no cache
-// of shaders in the user's home.
+// SDL with no desktop: windows in memory, and a bell that is heard nowhere.
 void use_offscreen_sdl() {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
 }
 
 class window_screen : public testing::program_state {

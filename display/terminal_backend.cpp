@@ -167,6 +167,9 @@ class terminal_backend final : public backend {
   // One input event: a key, or nothing.
   enum class input { key, none, ended };
   input next_input(bool wait, key_event& e);
+  // Draws the screen's changes and shows them: one frame. Kept out of present, which
+  // the drawing calls thousands of times for every frame it shows.
+  [[gnu::noinline]] void show_frame(screen& s);
   void render(screen& s);
   void render_cells(const screen& s, int c0, int r0, int c1, int r1);
   void draw_cell(const screen& s, int col, int row);
@@ -386,6 +389,10 @@ void terminal_backend::present(screen& s, bool urgent) {
     if (s.dirty_pixels.empty() && !s.dirty_cells && !full_) return;
     if (!pacer_.due()) return;
   }
+  show_frame(s);
+}
+
+void terminal_backend::show_frame(screen& s) {
   const std::int64_t start = pacer_.now();
   render(s);
   update(s);

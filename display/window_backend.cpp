@@ -339,7 +339,9 @@ struct window_backend::impl {
     return scr != nullptr && (!scr->dirty_pixels.empty() || scr->dirty_cells);
   }
 
-  void refresh() {
+  // One frame. Kept out of present, which the drawing calls thousands of times for
+  // every frame it shows.
+  [[gnu::noinline]] void refresh() {
     const std::int64_t start = pacer.now();
     if (draw()) show();
     pacer.shown(start, pacer.now());

@@ -649,18 +649,13 @@ int write_number_line(session& s, const char* format, const number_format& parts
 
 // Text without conversions is its own output: no formatting pass for it.
 __attribute__((noinline)) int write_format(const char* format, va_list args) {
-  session* s = open_session();
-  if (s && is_known_format(format)) {
-    const int written = write_number_line(*s, format, known_format.parts, args);
-    if (written >= 0) return written;
-    return write_formatted(format, args);
-  }
   // The ordinary characters first: up to a '%', a control character or the end.
   std::size_t prefix = 0;
   while (char_kinds[static_cast<unsigned char>(format[prefix])] == ordinary) ++prefix;
   std::size_t plain = prefix;
   while (format[plain] != '\0' && format[plain] != '%') ++plain;
   if (format[plain] == '\0') return write_text(format, plain);
+  session* s = open_session();
   number_format parts;
   if (s && format[prefix] == '%' && read_number_format(format, prefix, parts)) {
     remember_format(format, parts);
@@ -673,11 +668,21 @@ __attribute__((noinline)) int write_format(const char* format, va_list args) {
 }  // namespace
 
 int con_printf(const char* format, ...) {
-  // The last text written, at the same place: not even a count of its length.
-  if (session* s = open_session()) {
+  // The last text written, at the same place: not even a count of its length. The known
+  // numbered format holds a '%', which no remembered text without one equals: it goes
+  // straight to its own writing.
+  session* s = open_session();
+  va_list args;
+  if (s && is_known_format(format)) {
+    va_start(args, format);
+    int length = write_number_line(*s, format, known_format.parts, args);
+    if (length < 0) length = write_formatted(format, args);
+    va_end(args);
+    return length;
+  }
+  if (s) {
     if (const display::text_repeat* r = repeat_of(*s, format)) return write_repeat(*s, *r);
   }
-  va_list args;
   va_start(args, format);
   const int length = write_format(format, args);
   va_end(args);

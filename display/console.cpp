@@ -151,7 +151,7 @@ void remember_last(session& s, const display::text_repeat& r) {
   std::memcpy(check.text, r.text, sizeof r.text);  // zeros after the text
   check.col = r.col;
   check.row = r.row;
-  check.end_col = r.end_col;
+  check.stays = r.end_col == r.col;
   check.cursor_col = &s.scr.cursor_col;
   check.cursor_row = &s.scr.cursor_row;
   check.row_changes = &s.scr.row_changes[static_cast<std::size_t>(r.row)];
@@ -517,28 +517,83 @@ int write_formatted(const char* format, va_list args) {
   return write_text(text.data(), static_cast<std::size_t>(length), true);
 }
 
-// A format of ordinary characters with one whole-number conversion ("%d", an optional
-// '-' and a width) and nothing after it but ordinary characters and then carriage
-// returns, such as the progress line written after every sphere: formatted straight
-// into a short text and written as its one run of cells, as write_text would write
-// it. -1, with args untouched, for any other format, a text longer than a remembered
-// one, or a run that reaches the end of the row.
-int write_number_line(session& s, const char* format, std::size_t prefix, va_list args) {
-  const char* f = format + prefix + 1;
-  const bool left = *f == '-';
-  f += left;
+// The parts of a format of ordinary characters with one whole-number conversion ("%d",
+// an optional '-' and a width) and nothing after it but ordinary characters and then
+// carriage returns, such as the progress line written after every sphere.
+struct number_format {
+  std::size_t prefix = 0;  // characters before the '%'
+  bool left = false;       // the '-' flag
   std::size_t width = 0;
-  for (; *f >= '0' && *f <= '9' && width < 16; ++f) width = width * 10 + (*f - '0');
-  if (*f != 'd') return -1;
+  std::size_t suffix = 0;  // where the characters after the conversion start
+  std::size_t suffix_length = 0;
+  std::size_t return_count = 0;
+  std::size_t length = 0;  // the whole format's
+};
+
+// Reads such a format, whose first `prefix` characters are ordinary and followed by a
+// '%'; false for any other format.
+bool read_number_format(const char* format, std::size_t prefix, number_format& n) {
+  const char* f = format + prefix + 1;
+  n.prefix = prefix;
+  n.left = *f == '-';
+  f += n.left;
+  n.width = 0;
+  for (; *f >= '0' && *f <= '9' && n.width < 16; ++f) n.width = n.width * 10 + (*f - '0');
+  if (*f != 'd') return false;
   const char* const suffix = ++f;
   for (; char_kinds[static_cast<unsigned char>(*f)] == ordinary; ++f) {
   }
-  const auto suffix_length = static_cast<std::size_t>(f - suffix);
+  n.suffix = static_cast<std::size_t>(suffix - format);
+  n.suffix_length = static_cast<std::size_t>(f - suffix);
   const char* const returns = f;
   for (; *f == '\r'; ++f) {
   }
-  if (*f != '\0') return -1;
-  const auto return_count = static_cast<std::size_t>(f - returns);
+  if (*f != '\0') return false;
+  n.return_count = static_cast<std::size_t>(f - returns);
+  n.length = static_cast<std::size_t>(f - format);
+  return true;
+}
+
+// The last such format read, which the progress line gives again after every sphere:
+// its address and its characters, since the same address may hold another text later.
+struct known_number_format {
+  const char* address = nullptr;
+  char chars[24] = {};  // the format and its NUL
+  number_format parts;
+};
+known_number_format known_format;
+
+// True when `format` is the known one: the same address and the same characters.
+// Compared a character at a time, so nothing is read beyond the first that differs, at
+// the latest the format's NUL.
+inline bool is_known_format(const char* format) {
+  const known_number_format& k = known_format;
+  if (format != k.address) return false;
+  for (std::size_t i = 0;; ++i) {
+    if (format[i] != k.chars[i]) return false;
+    if (format[i] == '\0') return true;
+  }
+}
+
+void remember_format(const char* format, const number_format& n) {
+  known_number_format& k = known_format;
+  if (n.length >= sizeof k.chars) return;
+  k.address = format;
+  std::memcpy(k.chars, format, n.length + 1);
+  k.parts = n;
+}
+
+// A number format (above) with its whole number: formatted straight into a short text
+// and written as its one run of cells, as write_text would write it. -1, with args
+// untouched, for a text longer than a remembered one or a run that reaches the end of
+// the row.
+int write_number_line(session& s, const char* format, const number_format& parts, va_list args) {
+  const std::size_t prefix = parts.prefix;
+  const bool left = parts.left;
+  const std::size_t width = parts.width;
+  const char* const suffix = format + parts.suffix;
+  const std::size_t suffix_length = parts.suffix_length;
+  const std::size_t return_count = parts.return_count;
   va_list mine;
   va_copy(mine, args);
   const int value = va_arg(mine, int);
@@ -601,8 +656,10 @@ __attribute__((noinline)) int write_format(const char* format, va_list args) {
   while (format[plain] != '\0' && format[plain] != '%') ++plain;
   if (format[plain] == '\0') return write_text(format, plain);
   session* s = open_session();
-  if (s && format[prefix] == '%') {
-    const int written = write_number_line(*s, format, prefix, args);
+  number_format parts;
+  if (s && format[prefix] == '%' && read_number_format(format, prefix, parts)) {
+    remember_format(format, parts);
+    const int written = write_number_line(*s, format, parts, args);
     if (written >= 0) return written;
   }
   return write_formatted(format, args);
@@ -611,11 +668,21 @@ __attribute__((noinline)) int write_format(const char* format, va_list args) {
 }  // namespace
 
 int con_printf(const char* format, ...) {
-  // The last text written, at the same place: not even a count of its length.
-  if (session* s = open_session()) {
+  // The last text written, at the same place: not even a count of its length. The known
+  // numbered format holds a '%', which no remembered text without one equals: it goes
+  // straight to its own writing.
+  session* s = open_session();
+  va_list args;
+  if (s && is_known_format(format)) {
+    va_start(args, format);
+    int length = write_number_line(*s, format, known_format.parts, args);
+    if (length < 0) length = write_formatted(format, args);
+    va_end(args);
+    return length;
+  }
+  if (s) {
     if (const display::text_repeat* r = repeat_of(*s, format)) return write_repeat(*s, *r);
   }
-  va_list args;
   va_start(args, format);
   const int length = write_format(format, args);
   va_end(args);

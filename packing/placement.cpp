@@ -1,5 +1,7 @@
 #include "packing/placement.h"
 
+#include <cstdint>
+
 #include "control/ending.h"
 #include "control/settings.h"
 #include "display/console.h"
@@ -13,7 +15,22 @@ namespace povvesk {
 
 namespace {
 long candidates = 0;
+
+// Draws a fraction as DoDistribution does, from a copy of the generator's state that
+// the caller keeps in a register: the even distribution's draws then follow one another
+// without a trip through memory for the state. The copy is written back at once, so the
+// generator's state is always that of the draws made.
+inline double draw_fraction(std::uint32_t& state) {
+  if (distMethod == 2 || distMethod == 3) {
+    const double f = DoDistribution();
+    state = rand_state;
+    return f;
+  }
+  const double f = next_value(state) / 32767.0;
+  rand_state = state;
+  return f;
 }
+}  // namespace
 
 long placement_candidates() {
   return candidates;
@@ -40,10 +57,11 @@ void place_circles() {
     int bailout = 0;
     double x_pos, y_pos, z_pos, radius;
     bool acceptable;
+    std::uint32_t state = rand_state;
     do {
-      x_pos = DoDistribution() * xmax;
-      y_pos = DoDistribution() * ymax;
-      z_pos = zmax > 0 ? DoDistribution() * zmax : 0.0;
+      x_pos = draw_fraction(state) * xmax;
+      y_pos = draw_fraction(state) * ymax;
+      z_pos = zmax > 0 ? draw_fraction(state) * zmax : 0.0;
       radius = new_radius(x_pos, y_pos, z_pos);
       ++bailout;
       ++candidates;

@@ -19,10 +19,15 @@ extern std::uint32_t rand_state;
 
 // Sets the state to the 16-bit seed.
 void srand(std::uint16_t seed);
+// The next value, 0 to 32767, from a state the caller holds (rand_state or a copy
+// of it that is written back).
+inline int next_value(std::uint32_t& state) {
+  state = state * 22695477u + 1u;
+  return static_cast<int>((state >> 16) & 32767u);
+}
 // The next value, 0 to 32767.
 inline int rand() {
-  rand_state = rand_state * 22695477u + 1u;
-  return static_cast<int>((rand_state >> 16) & 32767u);
+  return next_value(rand_state);
 }
 // Seeds from the calendar clock: the low 16 bits of the seconds since 1970.
 void randomize();

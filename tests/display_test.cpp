@@ -234,6 +234,52 @@ TEST_F(Display, RewriteIsNotTakenForAFormatThatLooksTheSame) {
   EXPECT_EQ(scr().cursor_col, 1);
 }
 
+// A numbered format is known by its address and its characters: the same buffer
+// holding another format, one character shorter or longer or with another width, is
+// read again, and the same format again at another address is the same line.
+TEST_F(Display, NumberedFormatInTheSameBufferIsReadAgain) {
+  char format[32];
+  const struct {
+    const char* text;
+    int value;
+    const char* shows;  // the start of row 1 afterwards
+  } steps[] = {
+      {"%4d Units\r", 7, "   7 Units   "},    {"%4d Units\r", 8, "   8 Units   "},
+      {"%4d Unit\r", 9, "   9 Units   "},     {"%6d Units\r", 10, "    10 Units "},
+      {"%-4d Units!\r", 11, "11   Units!s "}, {"%4d Units\r\r", 12, "  12 Units!s "},
+      {"%4d Units\r", 13, "  13 Units!s "},   {"x%dx\r", 14, "x14x Units!s "},
+  };
+  gotoxy(1, 1);
+  for (const auto& step : steps) {
+    std::strcpy(format, step.text);
+    gotoxy(1, 1);
+    char expected_count[32];
+    EXPECT_EQ(con_printf(format, step.value),
+              std::snprintf(expected_count, sizeof expected_count, step.text, step.value))
+        << step.text;
+    EXPECT_EQ(row(1).substr(0, std::strlen(step.shows)), step.shows) << step.text;
+    EXPECT_EQ(scr().cursor_col, 0) << step.text;
+  }
+  // The literal at another address, after the buffer's.
+  gotoxy(1, 1);
+  con_printf("%4d Units\r", 4999);
+  EXPECT_EQ(row(1).substr(0, 13), "4999 Units!s ");
+}
+
+// Before any text is written the console's check of the cursor reads a place outside
+// every window: a gotoxy there does nothing, and the first text is written.
+TEST_F(Display, FirstCursorMoveAndTextBeforeAnyOther) {
+  gotoxy(-1, -1);
+  EXPECT_EQ(scr().cursor_col, 0);
+  EXPECT_EQ(scr().cursor_row, 0);
+  gotoxy(1, 3);
+  EXPECT_EQ(scr().cursor_row, 2);
+  EXPECT_EQ(con_puts("       \r"), 8);
+  EXPECT_EQ(row(3).substr(0, 8), "        ");
+  EXPECT_TRUE(scr().cell(0, 2).written);
+  EXPECT_EQ(scr().cursor_col, 0);
+}
+
 TEST_F(Display, TextWrapsAndScrollsAtTheBottom) {
   gotoxy(79, 25);
   con_puts("abc");

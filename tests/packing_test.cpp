@@ -170,13 +170,14 @@ TEST_F(Placement, TheFirstSphereTakesTheFirstCandidate) {
     int method;
     double depth;
     circle_type want;
+    int draws;  // the generator's values the candidate took
   } cases[] = {
       // 2405, 29071, 11885
-      {1994, 1, 100, {46.9006927701651, 424.9705191198462, 36.27124851222266, 75}},
+      {1994, 1, 100, {46.9006927701651, 424.9705191198462, 36.27124851222266, 75}, 3},
       // means of 24204 / 5 and 85201 / 5
-      {1, 2, 0, {94.4020264290292, 249.09988097781306, 0, 75}},
+      {1, 2, 0, {94.4020264290292, 249.09988097781306, 0, 75}, 10},
       // means of 109405 / 10, 149507 / 10 and 229876 / 10
-      {1, 3, 50, {213.35427411725212, 218.554805139317, 35.07736442152165, 75}},
+      {1, 3, 50, {213.35427411725212, 218.554805139317, 35.07736442152165, 75}, 30},
   };
   for (const auto& t : cases) {
     distMethod = static_cast<std::int16_t>(t.method);
@@ -189,6 +190,12 @@ TEST_F(Placement, TheFirstSphereTakesTheFirstCandidate) {
     EXPECT_DOUBLE_EQ(c[0].y, t.want.y) << "seed " << t.seed;
     EXPECT_DOUBLE_EQ(c[0].z, t.want.z) << "seed " << t.seed;
     EXPECT_EQ(c[0].r, 75) << "seed " << t.seed;
+    // The generation leaves the generator where its draws took it: the file's texture
+    // colours go on from there.
+    const int next = rand();
+    srand(t.seed);
+    for (int i = 0; i < t.draws; ++i) rand();
+    EXPECT_EQ(next, rand()) << "seed " << t.seed;
   }
 }
 

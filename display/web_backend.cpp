@@ -4,8 +4,8 @@
 // window does (composition.h), cursor included. The program cannot block the
 // browser: a wait for a key gives control back to the page until one comes (or the
 // cursor blinks), and the placement's keyboard polls give the page a turn about 30
-// times a second. Frames while drawing are paced by frame_pacer.h; the browser
-// paints them at its next turn.
+// times a second. Frames while drawing are paced by frame_pacer.h; the page draws
+// what they changed at the browser's next frame.
 #include "display/web_backend.h"
 
 #include <algorithm>
@@ -26,8 +26,10 @@
 // The page's side, in web/library.js.
 extern "C" {
 // Shows the area [x0, x1) x [y0, y1) of the RGBA image of the whole screen, and the
-// text rows (UTF-8, one line each) when `text` is not null.
-void povvesk_page_show(const std::uint8_t* rgba, int x0, int y0, int x1, int y1, const char* text);
+// text rows (UTF-8, one line each) when `text` is not null: at the browser's next
+// frame, which takes the image as it stands then, or at once when `now` is not 0.
+void povvesk_page_show(const std::uint8_t* rgba, int x0, int y0, int x1, int y1, const char* text,
+                       int now);
 // Takes the next key from the page's queue: its DOM key name (UTF-8) into `name`,
 // and 1 when Ctrl was held, 0 when not; -1 when no key is waiting.
 int povvesk_page_key(char* name, int size);
@@ -161,7 +163,8 @@ class web_backend final : public backend {
 
   void bell() override { povvesk_page_bell(); }
   void close() override {
-    if (scr_ != nullptr) show(*scr_);
+    // The image goes with the backend: the last frame is drawn before.
+    if (scr_ != nullptr) show(*scr_, true);
     scr_ = nullptr;
   }
 
@@ -185,8 +188,9 @@ class web_backend final : public backend {
 
   // Sends the page what changed since the last frame: the drawn area and the bands of
   // the rows whose cells changed, composed; the cursor's underline over them; and the
-  // text rows when a cell changed.
-  void show(screen& s) {
+  // text rows when a cell changed. The page draws them at its next frame (`now`: at
+  // once), from image_, which holds the whole screen as last composed.
+  void show(screen& s, bool now = false) {
     const std::int64_t start = pacer_.now();
     area changed = s.dirty_pixels;
     bool cells = text_.empty();
@@ -218,7 +222,7 @@ class web_backend final : public backend {
     shown_cursor_ = cursor;
     if (cells) make_text(s);
     povvesk_page_show(reinterpret_cast<const std::uint8_t*>(image_.data()), changed.x0, changed.y0,
-                      changed.x1, changed.y1, cells ? text_.c_str() : nullptr);
+                      changed.x1, changed.y1, cells ? text_.c_str() : nullptr, now ? 1 : 0);
     s.dirty_pixels = {};
     s.dirty_cells = false;
     pacer_.shown(start, pacer_.now());

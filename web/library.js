@@ -2,14 +2,14 @@
 // program's JavaScript. The page (page.js) gives the module `povveskPage`: the
 // canvas's 2D context, the element of text rows, the key queue and a beep.
 mergeInto(LibraryManager.library, {
-  povvesk_page_show: function (rgba, x0, y0, x1, y1, text) {
+  povvesk_page_show: function (rgba, x0, y0, x1, y1, text, now) {
     var page = Module.povveskPage;
-    var data = page.image.data;
-    for (var y = y0; y < y1; ++y) {
-      var at = (y * 640 + x0) * 4;
-      data.set(HEAPU8.subarray(rgba + at, rgba + at + (x1 - x0) * 4), at);
+    // The canvas takes its pixels straight from the program's image, without a copy
+    // (made again should the memory ever move).
+    if (!page.image || page.image.data.buffer !== HEAPU8.buffer || page.image.data.byteOffset !== rgba) {
+      page.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 480 * 4), 640, 480);
     }
-    page.show(text ? UTF8ToString(text) : null, x1 > x0 && y1 > y0 ? [x0, y0, x1 - x0, y1 - y0] : null);
+    page.show(text ? UTF8ToString(text) : null, x1 > x0 && y1 > y0 ? [x0, y0, x1, y1] : null, now !== 0);
   },
   povvesk_page_key: function (name, size) {
     var key = Module.povveskPage.keys.shift();
@@ -37,13 +37,20 @@ mergeInto(LibraryManager.library, {
   },
   povvesk_page_yield: function () {
     // A message to ourselves comes back in the next turn of the event loop, after
-    // input and painting, without the delay a timer would add.
+    // input and painting, without the delay a timer would add. One channel serves
+    // every turn.
     Asyncify.handleSleep(function (wakeUp) {
-      var channel = new MessageChannel();
-      channel.port1.onmessage = function () {
-        wakeUp();
-      };
-      channel.port2.postMessage(0);
+      var page = Module.povveskPage;
+      if (!page.turns) {
+        page.turns = new MessageChannel();
+        page.turns.port1.onmessage = function () {
+          var wake = page.turnWaiter;
+          page.turnWaiter = null;
+          if (wake) wake();
+        };
+      }
+      page.turnWaiter = wakeUp;
+      page.turns.port2.postMessage(0);
     });
   },
   povvesk_page_bell: function () {

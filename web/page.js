@@ -55,7 +55,7 @@
 
   function makePage() {
     const p = {
-      image: context.createImageData(640, 480),
+      image: null,
       keys: [],
       keyWaiter: null,
       ended: false,
@@ -64,18 +64,46 @@
       // the benchmark.
       keyAt: 0,
       shownAt: 0,
+      // What changed since the canvas was last drawn: the text rows (null when
+      // unchanged) and the area of the image [x0, y0, x1, y1] (null when none).
+      lines: null,
+      area: null,
+      frame: 0,
       // Takes the new text rows (null when unchanged) and the area of the image that
-      // changed (null when none did); the program draws the cursor into the image.
-      show: function (lines, changed) {
+      // changed (null when none did); the program draws the cursor into the image. The
+      // page shows them at the browser's next frame, all that changed meanwhile at
+      // once; `now` shows them at once (the last frame, before the image goes).
+      show: function (lines, changed, now) {
         p.shownAt = performance.now();
-        if (lines !== null) {
-          const split = lines.split("\n");
+        if (lines !== null) p.lines = lines;
+        if (changed) {
+          const a = p.area;
+          if (!a) {
+            p.area = changed;
+          } else {
+            a[0] = Math.min(a[0], changed[0]);
+            a[1] = Math.min(a[1], changed[1]);
+            a[2] = Math.max(a[2], changed[2]);
+            a[3] = Math.max(a[3], changed[3]);
+          }
+        }
+        if (now) p.draw();
+        else if (!p.frame) p.frame = requestAnimationFrame(p.draw);
+      },
+      draw: function () {
+        if (p.frame) cancelAnimationFrame(p.frame);
+        p.frame = 0;
+        if (p.lines !== null) {
+          const split = p.lines.split("\n");
           for (let i = 0; i < rows.length; ++i) {
             const line = split[i] || "";
             if (rows[i].textContent !== line) rows[i].textContent = line;
           }
+          p.lines = null;
         }
-        if (changed) context.putImageData(p.image, 0, 0, changed[0], changed[1], changed[2], changed[3]);
+        const a = p.area;
+        if (a) context.putImageData(p.image, 0, 0, a[0], a[1], a[2] - a[0], a[3] - a[1]);
+        p.area = null;
       },
     };
     return p;

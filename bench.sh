@@ -19,13 +19,16 @@ fi
 build/povvesk_bench "$@"
 
 # The dense flat generation with its drawing, on the terminal backend in a tmux pane
-# and on the scripted backend, alternately, 25 generations a run.
+# and on the scripted backend, alternately, 25 generations a run. One run's median
+# moves with the machine's spells as much as the two screens differ, so six runs of
+# each alternate, and the summary holds the least generation of all the runs and the
+# median of the runs' medians.
 work=$(mktemp -d)
 sock="povvesk-bench-$$"
 trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 echo
 echo "Whole generations of a_dense_flat with drawing (milliseconds):"
-for run in 1 2 3; do
+for run in 1 2 3 4 5 6; do
   tmux -L "$sock" new-session -d -x 80 -y 25 -s b \
     "build/povvesk_screen_bench $work/terminal.$run 25; touch $work/done.$run; sleep 30"
   for _ in $(seq 600); do
@@ -35,6 +38,17 @@ for run in 1 2 3; do
   tmux -L "$sock" kill-server 2>/dev/null || true
   build/povvesk_screen_bench --scripted "$work/scripted.$run" 25
   cat "$work/terminal.$run" "$work/scripted.$run" | sed 's/^detected/terminal/'
+done
+# Field 5 of a result line is its median, field 7 its least time.
+summary() {
+  cat "$work"/"$1".* | awk -v field="$2" '{ print $field }' | sort -g |
+    awk -v field="$2" '{ v[NR] = $1 } END { print (field == 7 ? v[1] : v[int((NR + 1) / 2)]) }'
+}
+for what in "least 7" "median of the medians 5"; do
+  field=${what##* }
+  t=$(summary terminal "$field")
+  s=$(summary scripted "$field")
+  echo "terminal / scripted, ${what% *}: $t / $s ms = $(awk -v t="$t" -v s="$s" 'BEGIN { printf "%.2f", t / s }')x (at most 1.25x wanted)"
 done
 
 # The same generation in a window (SDL's offscreen driver) against the scripted screen.

@@ -372,6 +372,21 @@ int read_raw_key() {
   return got == 1 ? ch : key_end;
 }
 
+// The decimal digits of `value`, '-' first when negative, written to the end of
+// `digits`: gives where they start. The magnitude is taken in unsigned arithmetic, so
+// that the most negative int is exact.
+inline char* decimal_digits(int value, char (&digits)[12]) {
+  char* first = std::end(digits);
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    const unsigned rest = magnitude / 10;
+    *--first = static_cast<char>('0' + (magnitude - rest * 10));
+    magnitude = rest;
+  } while (magnitude != 0);
+  if (value < 0) *--first = '-';
+  return first;
+}
+
 // Formats into out when the format's only conversions are "%d" with an optional '-'
 // flag and width, and "%%": the lines written at every sphere then need no trip
 // through vsnprintf. Gives the length, or -1 for any other format or when out is too
@@ -397,18 +412,8 @@ int format_ints(char* out, std::size_t room, const char* format, va_list args) {
       width = std::min<std::size_t>(width * 10 + (*f - '0'), room);
     if (*f != 'd') return -1;
     const int value = va_arg(args, int);
-    // The digits from the last, the magnitude in unsigned arithmetic, so that the most
-    // negative int is exact.
     char digits[12];
-    char* first = std::end(digits);
-    unsigned magnitude =
-        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    do {
-      const unsigned rest = magnitude / 10;
-      *--first = static_cast<char>('0' + (magnitude - rest * 10));
-      magnitude = rest;
-    } while (magnitude != 0);
-    if (value < 0) *--first = '-';
+    const char* first = decimal_digits(value, digits);
     const auto count = static_cast<std::size_t>(std::end(digits) - first);
     std::size_t pad = width > count ? width - count : 0;
     if (n + pad + count > room) return -1;
@@ -599,15 +604,7 @@ int write_number_line(session& s, const char* format, const number_format& parts
   const int value = va_arg(mine, int);
   va_end(mine);
   char digits[12];  // "-2147483648"
-  char* first = std::end(digits);
-  // The magnitude in unsigned arithmetic, so that the most negative int is exact.
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    const unsigned rest = magnitude / 10;
-    *--first = static_cast<char>('0' + (magnitude - rest * 10));
-    magnitude = rest;
-  } while (magnitude != 0);
-  if (value < 0) *--first = '-';
+  const char* first = decimal_digits(value, digits);
   const auto count = static_cast<std::size_t>(std::end(digits) - first);
   const std::size_t pad = width > count ? width - count : 0;
   const std::size_t run = prefix + pad + count + suffix_length;

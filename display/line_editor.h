@@ -26,6 +26,22 @@ class line_editor {
   // Takes one key; done when it ended the line, ended when it ended the input.
   state take(const key_event& e);
   const std::string& line() const { return line_; }
+  // Takes one key as a backend's read_line does: true when the line or the input is
+  // over, with `read` false at the end of the input, else true and the line in `line`.
+  bool take_until_over(const key_event& e, std::string& line, bool& read) {
+    switch (take(e)) {
+      case state::typing:
+        return false;
+      case state::done:
+        line = line_;
+        read = true;
+        return true;
+      case state::ended:
+        read = false;
+        return true;
+    }
+    return false;
+  }
 
  private:
   void take_back();

@@ -477,15 +477,7 @@ bool terminal_backend::read_line(std::string& line, line_echo& echo) {
   for (;;) {
     key_event e;
     if (next_input(true, e) != input::key) return false;
-    switch (editor.take(e)) {
-      case line_editor::state::typing:
-        break;
-      case line_editor::state::done:
-        line = editor.line();
-        return true;
-      case line_editor::state::ended:
-        return false;
-    }
+    if (bool read; editor.take_until_over(e, line, read)) return read;
   }
 }
 

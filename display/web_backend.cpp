@@ -149,15 +149,7 @@ class web_backend final : public backend {
     for (;;) {
       key_event e;
       while (!next_event(e)) wait_for_key();
-      switch (editor.take(e)) {
-        case line_editor::state::typing:
-          break;
-        case line_editor::state::done:
-          line = editor.line();
-          return true;
-        case line_editor::state::ended:
-          return false;
-      }
+      if (bool read; editor.take_until_over(e, line, read)) return read;
     }
   }
 

@@ -575,15 +575,7 @@ bool window_backend::read_line(std::string& line, line_echo& echo) {
     }
     const key_event e = p.keys.front();
     p.keys.pop_front();
-    switch (editor.take(e)) {
-      case line_editor::state::typing:
-        break;
-      case line_editor::state::done:
-        line = editor.line();
-        return true;
-      case line_editor::state::ended:
-        return false;
-    }
+    if (bool read; editor.take_until_over(e, line, read)) return read;
   }
 }
 

@@ -45,7 +45,7 @@ void span(session& s, int x0, int x1, int y, int colour) {
 
 // Marks the box around a shape as changed and lets the backend show it.
 void drawn(session& s, int x0, int y0, int x1, int y1) {
-  s.scr.dirty_pixels.add(x0, y0, x1 + 1, y1 + 1);
+  s.scr.changed.pixels(x0, y0, x1 + 1, y1 + 1);
   s.out->present(s.scr, false);
 }
 
@@ -168,7 +168,7 @@ void cleardevice() {
   if (!s) return;
   std::fill(s->scr.pixels.begin(), s->scr.pixels.end(), static_cast<std::uint8_t>(s->bkcolor));
   std::fill(s->scr.cells.begin(), s->scr.cells.end(), display::text_cell{});
-  s->scr.all_cells_changed();
+  s->scr.changed.all_cells();
   s->log.restart(s->scr.cursor_col, s->scr.cursor_row);
   drawn(*s, 0, 0, screen_width - 1, screen_height - 1);
 }

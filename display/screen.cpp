@@ -44,7 +44,7 @@ screen::screen(int text_cols, int text_rows)
       cols(text_cols),
       rows(text_rows),
       cells(static_cast<std::size_t>(text_cols) * text_rows),
-      row_changes(static_cast<std::size_t>(text_rows), 0) {}
+      changed(text_rows) {}
 
 std::string screen::row_text(int row) const {
   std::string text;

@@ -1,6 +1,7 @@
 // What every backend shows: the framebuffer of palette indices and the grid of
 // text cells over it, with the text cursor. The graphics and console calls change
-// it; a backend reads it when it presents and takes the changed area with it.
+// it and mark what they changed; a backend reads it when it presents and takes the
+// marks with it.
 //
 // Text over the picture: a written cell shows its character, on colour 0, in place of
 // the picture beneath it, until the screen is cleared or the cell is written again;
@@ -32,11 +33,57 @@ struct text_cell {
   bool written = false;  // covers the picture beneath it
 };
 
-// A rectangle of pixels, [x0, x1) x [y0, y1); empty when x0 >= x1.
+// A rectangle of pixels, [x0, x1) x [y0, y1) within the screen; empty when x0 >= x1.
 struct area {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool empty() const { return x0 >= x1 || y0 >= y1; }
   void add(int ax0, int ay0, int ax1, int ay1);
+};
+
+// What changed on the screen since its backend last looked: the rows in which a cell
+// changed, and one rectangle around every pixel that changed. The drawing and console
+// calls mark; the backend takes the marks when it shows a frame, and compares with
+// what it last sent only where it needs to.
+class screen_changes {
+ public:
+  explicit screen_changes(int rows) : rows_(static_cast<std::size_t>(rows), true), any_(true) {
+    pixels_.add(0, 0, screen_width, screen_height);
+  }
+  void cell(int row) {
+    rows_[static_cast<std::size_t>(row)] = true;
+    any_ = true;
+  }
+  void all_cells() {
+    rows_.assign(rows_.size(), true);
+    any_ = true;
+  }
+  void pixels(int x0, int y0, int x1, int y1) {
+    pixels_.add(x0, y0, x1, y1);
+    any_ = any_ || !pixels_.empty();
+  }
+  // A text window of `rows` rows in place of the old one: all of the screen changed.
+  void resize(int rows) { *this = screen_changes(rows); }
+  // Something changed since the last take.
+  bool any() const { return any_; }
+
+  // What changed since the last take, and nothing from now on.
+  struct marks {
+    std::vector<bool> rows;  // a cell of this row changed
+    area pixels;
+    bool row(int r) const { return r < static_cast<int>(rows.size()) && rows[r]; }
+  };
+  marks take() {
+    marks m{rows_, pixels_};
+    rows_.assign(rows_.size(), false);
+    pixels_ = {};
+    any_ = false;
+    return m;
+  }
+
+ private:
+  std::vector<bool> rows_;
+  area pixels_;
+  bool any_;
 };
 
 struct screen {
@@ -45,20 +92,7 @@ struct screen {
   std::vector<text_cell> cells;        // cols * rows, row by row
   int cursor_col = 0, cursor_row = 0;  // counted from 0
   bool line_cursor = false;            // a line is being typed: the cursor shows
-
-  area dirty_pixels;         // changed since the backend last took it
-  bool dirty_cells = false;  // some cell changed since then
-  // Counts the changes to the cells of each row and is never reset, so that the console
-  // and a backend can tell that nothing touched a row since they last looked.
-  std::vector<std::uint64_t> row_changes;
-  void cells_changed(int row) {
-    dirty_cells = true;
-    ++row_changes[row];
-  }
-  void all_cells_changed() {
-    dirty_cells = true;
-    for (std::uint64_t& n : row_changes) ++n;
-  }
+  screen_changes changed;              // since the backend last looked
 
   screen(int text_cols, int text_rows);
   std::uint8_t pixel(int x, int y) const { return pixels[y * screen_width + x]; }

@@ -28,8 +28,7 @@ scripted_backend::scripted_backend(std::shared_ptr<script> s, int cols, int rows
     : script_(std::move(s)), cols_(cols), rows_(rows) {}
 
 void scripted_backend::shown(screen& s) {
-  s.dirty_pixels = {};
-  s.dirty_cells = false;
+  s.changed.take();  // nothing is shown: the marks are only taken
   shown_ = &s;
 }
 

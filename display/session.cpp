@@ -22,24 +22,20 @@ void on_stop_signal(int sig) {
 }  // namespace
 
 session::session(std::unique_ptr<backend> b)
-    : out(std::move(b)),
-      scr(out->text_cols(), out->text_rows()),
-      repeats(static_cast<std::size_t>(scr.rows)) {}
+    : out(std::move(b)), scr(out->text_cols(), out->text_rows()) {}
 
-session* the_session = nullptr;
+session* open_session() {
+  return current.get();
+}
 
 void start_session(std::unique_ptr<backend> b) {
-  last_text = {};
   current = std::make_unique<session>(std::move(b));
-  the_session = current.get();
   catch_stop_signals();
 }
 
 void end_session() {
   if (!current) return;
   current->out->close();
-  the_session = nullptr;
-  last_text = {};
   current.reset();
   release_stop_signals();
 }

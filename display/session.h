@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -14,42 +13,40 @@
 
 namespace povvesk::display {
 
-// The last text the console wrote on a row that was one run of ordinary characters
-// within the row, followed by nothing or by carriage returns (the radius rule's
-// blanking of row 3 is one). Written again at the same place with no cell of the row
-// changed since, it changes no cell: only the cursor moves.
-struct text_repeat {
-  bool valid = false;
-  std::uint64_t row_changes = 0;  // the row's screen::row_changes after the write
-  int row = 0;
-  int col = 0;      // the cursor's column before
-  int end_col = 0;  // the cursor's column after
-  std::size_t length = 0;
-  char text[16] = {};  // zeros after the text
-  bool plain = false;  // valid, with no '%' and no NUL in text: a format that is its own output
-};
-
 // What the console did since the screen was last cleared, so that the text can be laid
 // out again on a text window of another size: cursor placements, text written (echoed
-// answers and their line ends included) and echoed characters taken back. A placement
-// where the cursor already is, and text written again where it changes nothing, are
-// left out; consecutive texts are one.
+// answers and their line ends included) and echoed characters taken back. Text that
+// changed no cell is kept only as the placement of the cursor where it left it, so
+// that a line written again and again in place costs nothing here; consecutive texts
+// are one, and so are consecutive placements.
 struct console_log {
   enum kind : unsigned char { place, text, erase };
   struct op {
     kind what;
-    int col, row;                     // for place
-    std::uint32_t first, length = 0;  // for text: chars[first .. first + length - 1]
+    int col = 0, row = 0;               // for place
+    std::size_t first = 0, length = 0;  // for text: chars[first .. first + length - 1]
   };
   int start_col = 0, start_row = 0;  // the cursor when the screen was cleared
   std::vector<op> ops;
   std::string chars;  // the characters of the texts, one after the other
+
   void restart(int col, int row) {
     start_col = col;
     start_row = row;
     ops.clear();
     chars.clear();
   }
+  void placed(int col, int row) {
+    if (ops.empty() || ops.back().what != place) ops.push_back({place});
+    ops.back().col = col;
+    ops.back().row = row;
+  }
+  void wrote(const char* written, std::size_t length) {
+    if (ops.empty() || ops.back().what != text) ops.push_back({text, 0, 0, chars.size()});
+    chars.append(written, length);
+    ops.back().length += length;
+  }
+  void erased() { ops.push_back({erase}); }
 };
 
 struct session {
@@ -58,22 +55,14 @@ struct session {
   int bkcolor = 0;
   int fillpattern = 1;
   int fillcolor = 15;
-  std::deque<int> keys;              // keys seen by kbhit and not yet taken by getch
-  std::vector<text_repeat> repeats;  // one for each row
-  // A copy of the one written or written again last: the radius rule's, candidate after
-  // candidate, checked first and without a look into the rows.
-  text_repeat last_repeat;
+  std::deque<int> keys;  // keys seen by kbhit and not yet taken by getch
   console_log log;
 
   explicit session(std::unique_ptr<backend> b);
 };
 
-// The open session, or nullptr before initgraph succeeds and after closegraph. Inline:
-// every console and graphics call asks for it, many times for each candidate.
-extern session* the_session;
-inline session* open_session() {
-  return the_session;
-}
+// The open session, or nullptr before initgraph succeeds and after closegraph.
+session* open_session();
 // Starts a session on `b` (initgraph's success path) and ends it (closegraph).
 void start_session(std::unique_ptr<backend> b);
 void end_session();

@@ -189,9 +189,7 @@ class terminal_backend final : public backend {
   key_reader keys_;
   std::int64_t quiet_until_ = 0;  // no key was waiting a moment ago: polls until then say so
   screen* shown_ = nullptr;
-  // The text cells as last drawn: changed cells are found by comparing with them.
-  std::vector<text_cell> drawn_cells_;
-  // How each cell was last handed to curses.
+  // How each cell was last handed to curses: a cell that looks so still is not sent.
   std::vector<cell_look> looks_;
 };
 
@@ -316,14 +314,12 @@ void terminal_backend::set_size(int cols, int rows) {
   cols_ = cols;
   rows_ = rows;
   encoder_.set_size(cols, rows);
-  drawn_cells_.assign(static_cast<std::size_t>(cols) * rows, text_cell{});
   looks_.assign(static_cast<std::size_t>(cols) * rows, unknown_look);
   full_ = true;
 }
 
 void terminal_backend::draw_cell(const screen& s, int col, int row) {
   const std::size_t i = static_cast<std::size_t>(row) * cols_ + col;
-  drawn_cells_[i] = s.cell(col, row);
   const cell_look* left = col > 0 && looks_[i - 1] != unknown_look ? &looks_[i - 1] : nullptr;
   const cell_look look = encoder_.settled(encoder_.look(s, col, row), left);
   // A cell that looks as it did needs no word to curses.
@@ -345,27 +341,20 @@ void terminal_backend::render_cells(const screen& s, int c0, int r0, int c1, int
 
 void terminal_backend::render(screen& s) {
   if (s.cols != cols_ || s.rows != rows_) set_size(s.cols, s.rows);
+  const screen_changes::marks changed = s.changed.take();
   if (full_) {
     render_cells(s, 0, 0, cols_, rows_);
     full_ = false;
-  } else {
-    if (!s.dirty_pixels.empty()) {
-      int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
-      encoder_.cells_of(s.dirty_pixels, c0, r0, c1, r1);
-      render_cells(s, c0, r0, c1, r1);
-    }
-    if (s.dirty_cells) {
-      for (int row = 0; row < rows_; ++row) {
-        for (int col = 0; col < cols_; ++col) {
-          const text_cell& now = s.cell(col, row);
-          const text_cell& was = drawn_cells_[static_cast<std::size_t>(row) * cols_ + col];
-          if (now.ch != was.ch || now.written != was.written) draw_cell(s, col, row);
-        }
-      }
-    }
+    return;
   }
-  s.dirty_pixels = {};
-  s.dirty_cells = false;
+  if (!changed.pixels.empty()) {
+    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    encoder_.cells_of(changed.pixels, c0, r0, c1, r1);
+    render_cells(s, c0, r0, c1, r1);
+  }
+  for (int row = 0; row < rows_; ++row) {
+    if (changed.row(row)) render_cells(s, 0, row, cols_, row + 1);
+  }
 }
 
 void terminal_backend::update(const screen& s) {
@@ -386,7 +375,7 @@ void terminal_backend::present(screen& s, bool urgent) {
   shown_ = &s;
   if (closed_) return;
   if (!urgent) {
-    if (s.dirty_pixels.empty() && !s.dirty_cells && !full_) return;
+    if (!s.changed.any() && !full_) return;
     if (!pacer_.due()) return;
   }
   show_frame(s);

@@ -161,7 +161,7 @@ class web_backend final : public backend {
   }
 
  private:
-  static bool changes(const screen& s) { return !s.dirty_pixels.empty() || s.dirty_cells; }
+  static bool changes(const screen& s) { return s.changed.any(); }
 
   // Gives the page its turn until a key comes; the cursor blinks meanwhile.
   void wait_for_key() {
@@ -184,14 +184,11 @@ class web_backend final : public backend {
   // once), from image_, which holds the whole screen as last composed.
   void show(screen& s, bool now = false) {
     const std::int64_t start = pacer_.now();
-    area changed = s.dirty_pixels;
+    const screen_changes::marks marks = s.changed.take();
+    area changed = marks.pixels;
     bool cells = text_.empty();
-    if (row_changes_.size() != s.row_changes.size()) {
-      row_changes_.assign(s.row_changes.size(), ~std::uint64_t{0});
-    }
     for (int row = 0; row < std::min(rows, s.rows); ++row) {
-      if (row_changes_[row] == s.row_changes[row]) continue;
-      row_changes_[row] = s.row_changes[row];
+      if (!marks.row(row)) continue;
       changed.add(0, row * glyph_height, screen_width, (row + 1) * glyph_height);
       cells = true;
     }
@@ -215,8 +212,6 @@ class web_backend final : public backend {
     if (cells) make_text(s);
     povvesk_page_show(reinterpret_cast<const std::uint8_t*>(image_.data()), changed.x0, changed.y0,
                       changed.x1, changed.y1, cells ? text_.c_str() : nullptr, now ? 1 : 0);
-    s.dirty_pixels = {};
-    s.dirty_cells = false;
     pacer_.shown(start, pacer_.now());
   }
 
@@ -285,8 +280,7 @@ class web_backend final : public backend {
   std::array<std::uint32_t, colour_count> colours_ = palette_pixels(0, 8, 16);  // RGBA bytes
   std::vector<std::uint32_t> image_ = std::vector<std::uint32_t>(screen_width * screen_height);
   std::string text_;
-  std::vector<std::uint64_t> row_changes_;  // the rows' change counts when last shown
-  std::deque<key_event> events_;            // key events from the page not yet taken
+  std::deque<key_event> events_;  // key events from the page not yet taken
   key_reader codes_;
   screen* scr_ = nullptr;  // the screen being shown
   frame_pacer pacer_{frame_interval_ns, frame_share, calls_per_clock_read};

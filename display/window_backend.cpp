@@ -160,17 +160,17 @@ struct window_backend::impl {
   // The window's pixels as laid out: the surface, where the image goes in it and at
   // what scale. A surface of another size (the window was resized) is laid out again.
   SDL_Surface* surface = nullptr;
+  bool laid = false;  // false from a change of the window's size to the next layout
+  int laid_w = 0, laid_h = 0;
   SDL_Rect frame{};
   int scale = 1;
   bool direct = false;              // the surface's pixels are the image's (XRGB or ARGB)
   std::vector<Uint32> scaled_row;   // one row scaled, for a surface of another format
   std::vector<SDL_Rect> to_update;  // the window's rectangles changed since the last frame
   bool needs_render = false;        // the window lost its picture (exposed)
+  bool whole = false;               // the whole image is to be put into the window's pixels
   frame_pacer pacer{refresh_interval_ns, refresh_share, calls_per_clock_read};
   steady::time_point last_pump{};
-  // The cells as the image shows them, and the counts of changes of each row then.
-  std::array<text_cell, cols * rows> shown_cells{};
-  std::array<std::uint64_t, rows> shown_row_changes{};
   bool cursor_shown = false;  // the underline is in the window's pixels, at this cell
   int cursor_col = 0, cursor_row = 0;
 
@@ -178,36 +178,20 @@ struct window_backend::impl {
   key_reader codes;
   bool closing = false;  // the window was asked to close: no key will come
 
-  impl() { shown_row_changes.fill(~std::uint64_t{0}); }
   ~impl() { shut(); }
 
   bool start();
   void shut();
 
-  // Takes the screen's changes: the changed pixels, and the cells that changed since
-  // the image last showed them.
+  // Takes the screen's changes into the pixels to compose: the changed pixels, and the
+  // band of each row in which a cell changed.
   void take_changes(screen& s) {
     scr = &s;
-    if (!s.dirty_pixels.empty()) {
-      pending.add(s.dirty_pixels);
-      s.dirty_pixels = {};
-    }
-    if (s.dirty_cells) {
-      const int shown_rows = std::min(rows, s.rows);
-      const int shown_cols = std::min(cols, s.cols);
-      for (int row = 0; row < shown_rows; ++row) {
-        if (s.row_changes[row] == shown_row_changes[row]) continue;
-        shown_row_changes[row] = s.row_changes[row];
-        for (int col = 0; col < shown_cols; ++col) {
-          const text_cell& now = s.cell(col, row);
-          text_cell& was = shown_cells[row * cols + col];
-          if (now.ch == was.ch && now.written == was.written) continue;
-          was = now;
-          pending.add({col * glyph_width, row * glyph_height, (col + 1) * glyph_width,
-                       (row + 1) * glyph_height});
-        }
-      }
-      s.dirty_cells = false;
+    const screen_changes::marks changed = s.changed.take();
+    pending.add(changed.pixels);
+    for (int row = 0; row < std::min(rows, s.rows); ++row) {
+      if (changed.row(row))
+        pending.add({0, row * glyph_height, screen_width, (row + 1) * glyph_height});
     }
   }
 
@@ -233,9 +217,6 @@ struct window_backend::impl {
     whole = true;
     return true;
   }
-  bool laid = false;   // false from a change of the window's size to the next layout
-  bool whole = false;  // the whole image is to be put into the window's pixels
-  int laid_w = 0, laid_h = 0;
 
   // Copies area `a` of the image into the window's pixels, scaled.
   void put(const area& a) {
@@ -281,8 +262,8 @@ struct window_backend::impl {
     if (pending.empty() || !scr) return;
     for (area& a : pending.bands) {
       if (!a.empty()) {
-        compose({scr->pixels.data(), shown_cells.data(), cols, rows, window_font}, a, colours,
-                image.data());
+        compose({scr->pixels.data(), scr->cells.data(), scr->cols, scr->rows, window_font}, a,
+                colours, image.data());
         put(a);
       }
       a = {};
@@ -335,9 +316,7 @@ struct window_backend::impl {
   }
 
   // Whether the screen holds changes the window does not show yet.
-  bool changes() const {
-    return scr != nullptr && (!scr->dirty_pixels.empty() || scr->dirty_cells);
-  }
+  bool changes() const { return scr != nullptr && scr->changed.any(); }
 
   // One frame. Kept out of present, which the drawing calls thousands of times for
   // every frame it shows.
@@ -516,7 +495,7 @@ void window_backend::present(screen& s, bool urgent) {
   p.scr = &s;
   // The changes stay in the screen until a frame takes them; while none is due a
   // drawing call costs a count.
-  if (!urgent && ((s.dirty_pixels.empty() && !s.dirty_cells) || !p.pacer.due())) return;
+  if (!urgent && (!s.changed.any() || !p.pacer.due())) return;
   p.refresh();
   // Keep the window answering the desktop while a long drawing goes on; keys that
   // come in wait in the queue for the next read.

@@ -21,6 +21,7 @@
 #include "display/frame_pacer.h"
 #include "display/keys.h"
 #include "display/line_editor.h"
+#include "display/utf8.h"
 #include "display/window_font.h"
 
 // The page's side, in web/library.js.
@@ -78,36 +79,13 @@ named_key key_for_name(const std::string& name) {
   return named_key::none;
 }
 
-// Decodes a string that holds one UTF-8 character; -1 when it holds anything else.
+// The character of a string that holds one UTF-8 character; -1 when it holds anything
+// else.
 long one_character(const std::string& s) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  if (s.empty()) return -1;
-  const unsigned char lead = byte(0);
-  const std::size_t extra = lead < 0x80    ? 0
-                            : lead >= 0xF0 ? 3
-                            : lead >= 0xE0 ? 2
-                            : lead >= 0xC0 ? 1
-                                           : 9;
-  if (s.size() != extra + 1) return -1;
-  long u = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (std::size_t k = 1; k <= extra; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) return -1;
-    u = (u << 6) | (byte(k) & 0x3F);
-  }
-  return u;
-}
-
-void append_utf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out.push_back(static_cast<char>(u));
-  } else if (u < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  }
+  std::size_t i = 0;
+  char32_t ch = 0;
+  if (s.empty() || !next_utf8(s, i, ch) || i != s.size()) return -1;
+  return static_cast<long>(ch);
 }
 
 class web_backend final : public backend {

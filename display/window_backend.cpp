@@ -31,6 +31,7 @@
 #include "display/frame_pacer.h"
 #include "display/keys.h"
 #include "display/line_editor.h"
+#include "display/utf8.h"
 #include "display/window_font.h"
 
 namespace povvesk::display {
@@ -89,20 +90,6 @@ named_key key_for_sdl(SDL_Keycode sym) {
       }
       return named_key::none;
   }
-}
-
-// Decodes one UTF-8 character at text[i], advancing i; malformed bytes give U+FFFD.
-char32_t next_utf8(const char* text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i++);
-  int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (extra < 0) return 0xFFFD;
-  char32_t u = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (; extra > 0; --extra) {
-    if ((byte(i) & 0xC0) != 0x80) return 0xFFFD;
-    u = (u << 6) | (byte(i++) & 0x3F);
-  }
-  return u;
 }
 
 // The changed pixels, kept as one rectangle for each band of 16 rows: drawing spread
@@ -399,8 +386,13 @@ void window_backend::impl::handle(const SDL_Event& e) {
       break;
     case SDL_TEXTINPUT:
       // Printable characters arrive here, as the desktop's keyboard layout makes them.
-      for (std::size_t i = 0; e.text.text[i] != '\0';)
-        keys.push_back(typed(next_utf8(e.text.text, i)));
+      // Bytes that are no character are taken as U+FFFD, as the line editor takes
+      // any character beyond ASCII.
+      for (std::size_t i = 0; e.text.text[i] != '\0';) {
+        char32_t ch = 0;
+        if (!next_utf8(e.text.text, i, ch)) ch = 0xFFFD;
+        keys.push_back(typed(ch));
+      }
       break;
     case SDL_KEYDOWN: {
       const SDL_Keycode sym = e.key.keysym.sym;

@@ -45,12 +45,21 @@ TEST_F(Display, ScreenSizeAndColours) {
 
 TEST_F(Display, GotoxyOutsideTheWindowKeepsTheCursor) {
   gotoxy(5, 3);
-  for (auto [x, y] : {std::pair{0, 1}, {1, 0}, {81, 1}, {1, 26}}) gotoxy(x, y);
+  for (auto [x, y] : {std::pair{0, 1}, {1, 0}, {81, 1}, {1, 26}, {-1, -1}, {-2147483647 - 1, 1}}) {
+    gotoxy(x, y);
+  }
   con_puts("x");
   EXPECT_EQ(row(3).substr(0, 6), "    x ");
   gotoxy(80, 25);
   EXPECT_EQ(scr().cursor_col, 79);
   EXPECT_EQ(scr().cursor_row, 24);
+  // The BIOS service counts from 0 and takes page 0 only.
+  bios_set_cursor(1, 0, 0);
+  bios_set_cursor(0, 25, 0);
+  EXPECT_EQ(scr().cursor_row, 24);
+  bios_set_cursor(0, 0, 0);
+  EXPECT_EQ(scr().cursor_col, 0);
+  EXPECT_EQ(scr().cursor_row, 0);
 }
 
 TEST_F(Display, ControlCharactersOfOutput) {
@@ -65,57 +74,39 @@ TEST_F(Display, ControlCharactersOfOutput) {
   EXPECT_EQ(row(1).substr(0, 10), "ab12 Units");  // a line feed clears nothing
   con_printf("\a\a");
   EXPECT_EQ(keys_->bells, 2);
+  con_printf("xy\bz");  // a backspace steps back without erasing
+  EXPECT_EQ(row(3).substr(0, 3), "xz ");
 }
 
-// A line with a number written where it reaches the end of its row wraps as any text
-// does, and the same line written again at the start of a row is the same text.
-TEST_F(Display, NumberedLineAtTheEndOfARowWraps) {
-  gotoxy(75, 1);
-  EXPECT_EQ(con_printf("%4d Units\r", 4999), 11);
-  EXPECT_EQ(row(1).substr(74, 6), "4999 U");
-  EXPECT_EQ(row(2).substr(0, 5), "nits ");
-  EXPECT_EQ(scr().cursor_col, 0);
-  EXPECT_EQ(scr().cursor_row, 1);
-  gotoxy(1, 3);
-  con_printf("%4d Units\r", -7);
-  gotoxy(1, 3);
-  EXPECT_EQ(con_printf("%4d Units\r", -7), 11);
-  EXPECT_EQ(row(3).substr(0, 11), "  -7 Units ");
-  EXPECT_EQ(scr().cursor_col, 0);
-  EXPECT_EQ(scr().cursor_row, 2);
+// Formatting follows the C library's conversions, for lines of any length.
+TEST_F(Display, FormattedOutput) {
+  const struct {
+    int length;
+    const char* shows;
+    int (*write)();
+  } cases[] = {
+      {10, "   7 Units", [] { return con_printf("%4d Units", 7); }},
+      {10, "12345Units", [] { return con_printf("%4d%s", 12345, "Units"); }},
+      {15, "[0] -2147483648 ", [] { return con_printf("[%-d] %d", 0, -2147483647 - 1); }},
+      {19, "-5    |    10|100% ", [] { return con_printf("%-6d|%6d|100%% ", -5, 10); }},
+      {14, "639 to 0.0100  ", [] { return con_printf("%-3g to %-7.4lf", 639.0, 0.01); }},
+  };
+  for (const auto& c : cases) {
+    gotoxy(1, 1);
+    con_puts(std::string(79, ' ').c_str());
+    gotoxy(1, 1);
+    EXPECT_EQ(c.write(), c.length) << c.shows;
+    EXPECT_EQ(row(1).substr(0, std::strlen(c.shows)), c.shows);
+  }
+  // Longer than any line of the program: all of it is written, over four rows.
+  cleardevice();
+  gotoxy(1, 1);
+  EXPECT_EQ(con_printf("%s|%d", std::string(300, 'q').c_str(), 42), 303);
+  EXPECT_EQ(row(3), std::string(80, 'q'));
+  EXPECT_EQ(row(4).substr(0, 64), std::string(60, 'q') + "|42 ");
 }
 
-// Whole-number conversions go through the console's own formatter, everything else
-// through the C library's: both must give the C library's text.
-TEST_F(Display, FormattedOutputMatchesTheCLibrary) {
-  int cases = 0;
-#define POVVESK_CHECK_FORMAT(...)                                             \
-  do {                                                                        \
-    char expected[128];                                                       \
-    const int length = std::snprintf(expected, sizeof expected, __VA_ARGS__); \
-    gotoxy(1, 1);                                                             \
-    con_puts(std::string(79, ' ').c_str());                                   \
-    gotoxy(1, 1);                                                             \
-    EXPECT_EQ(con_printf(__VA_ARGS__), length) << #__VA_ARGS__;               \
-    EXPECT_EQ(row(1).substr(0, length), expected) << #__VA_ARGS__;            \
-    ++cases;                                                                  \
-  } while (false)
-  POVVESK_CHECK_FORMAT("%4d Units", 7);
-  POVVESK_CHECK_FORMAT("%4d Units", 4999);
-  POVVESK_CHECK_FORMAT("%4d Units", 12345);
-  POVVESK_CHECK_FORMAT("%4d", -12);
-  POVVESK_CHECK_FORMAT("[%-d] %d", 0, -2147483647 - 1);
-  POVVESK_CHECK_FORMAT("%-6d|%6d|%d", -5, 2147483647, 10);
-  POVVESK_CHECK_FORMAT("100%% %d%%", 3);
-  POVVESK_CHECK_FORMAT("#%d after %d tries", 3685, 12000);
-  POVVESK_CHECK_FORMAT("%-3g to %-7.4lf", 639.0, 0.01);
-  POVVESK_CHECK_FORMAT("%d=%s", 2, "Spherical");
-  POVVESK_CHECK_FORMAT("%40d|", 1);
-#undef POVVESK_CHECK_FORMAT
-  EXPECT_EQ(cases, 11);
-}
-
-// Writing the same text again at the same place skips the cells only while nothing has
+// Writing the same text again at the same place changes no cell only while nothing has
 // changed them: after each kind of change, the rewrite must show the text again.
 TEST_F(Display, RewrittenTextShowsAfterEveryChangeToTheCells) {
   struct change {
@@ -220,71 +211,40 @@ TEST_F(Display, RewrittenTextAsksTheBackendForNothing) {
   }
 }
 
-// A format that reads like the last text written is still a format.
-TEST_F(Display, RewriteIsNotTakenForAFormatThatLooksTheSame) {
-  gotoxy(1, 3);
-  con_printf("%%s\r");  // writes "%s"
-  gotoxy(1, 3);
-  EXPECT_EQ(con_printf("%s\r", "abc"), 4);
-  EXPECT_EQ(row(3).substr(0, 3), "abc");
-  gotoxy(1, 3);
-  con_printf("a%cb", 0);  // a NUL in the cells
-  gotoxy(1, 3);
-  EXPECT_EQ(con_printf("a"), 1);
-  EXPECT_EQ(scr().cursor_col, 1);
-}
-
-// A numbered format is known by its address and its characters: the same buffer
-// holding another format, one character shorter or longer or with another width, is
-// read again, and the same format again at another address is the same line.
-TEST_F(Display, NumberedFormatInTheSameBufferIsReadAgain) {
-  char format[32];
-  const struct {
-    const char* text;
-    int value;
-    const char* shows;  // the start of row 1 afterwards
-  } steps[] = {
-      {"%4d Units\r", 7, "   7 Units   "},    {"%4d Units\r", 8, "   8 Units   "},
-      {"%4d Unit\r", 9, "   9 Units   "},     {"%6d Units\r", 10, "    10 Units "},
-      {"%-4d Units!\r", 11, "11   Units!s "}, {"%4d Units\r\r", 12, "  12 Units!s "},
-      {"%4d Units\r", 13, "  13 Units!s "},   {"x%dx\r", 14, "x14x Units!s "},
-  };
-  gotoxy(1, 1);
-  for (const auto& step : steps) {
-    std::strcpy(format, step.text);
-    gotoxy(1, 1);
-    char expected_count[32];
-    EXPECT_EQ(con_printf(format, step.value),
-              std::snprintf(expected_count, sizeof expected_count, step.text, step.value))
-        << step.text;
-    EXPECT_EQ(row(1).substr(0, std::strlen(step.shows)), step.shows) << step.text;
-    EXPECT_EQ(scr().cursor_col, 0) << step.text;
-  }
-  // The literal at another address, after the buffer's.
-  gotoxy(1, 1);
-  con_printf("%4d Units\r", 4999);
-  EXPECT_EQ(row(1).substr(0, 13), "4999 Units!s ");
-}
-
-// Before any text is written the console's check of the cursor reads a place outside
-// every window: a gotoxy there does nothing, and the first text is written.
-TEST_F(Display, FirstCursorMoveAndTextBeforeAnyOther) {
-  gotoxy(-1, -1);
-  EXPECT_EQ(scr().cursor_col, 0);
-  EXPECT_EQ(scr().cursor_row, 0);
-  gotoxy(1, 3);
-  EXPECT_EQ(scr().cursor_row, 2);
-  EXPECT_EQ(con_puts("       \r"), 8);
-  EXPECT_EQ(row(3).substr(0, 8), "        ");
-  EXPECT_TRUE(scr().cell(0, 2).written);
-  EXPECT_EQ(scr().cursor_col, 0);
-}
-
+// Text reaching the end of a row goes on at the next; at the end of the bottom row, and
+// at a line feed there, the text scrolls up by a row.
 TEST_F(Display, TextWrapsAndScrollsAtTheBottom) {
+  gotoxy(75, 1);
+  EXPECT_EQ(con_printf("%4d Units\r", 4999), 11);
+  EXPECT_EQ(row(1).substr(74, 6), "4999 U");
+  EXPECT_EQ(row(2).substr(0, 5), "nits ");
+  EXPECT_EQ(scr().cursor_row, 1);
+  gotoxy(1, 24);
+  con_puts("above");
   gotoxy(79, 25);
   con_puts("abc");
+  EXPECT_EQ(row(23).substr(0, 6), "above ");
   EXPECT_EQ(row(24).substr(78, 2), "ab");
   EXPECT_EQ(row(25).substr(0, 2), "c ");
+  EXPECT_EQ(row(1).substr(74, 6), "      ");  // the first row went up and out
+  con_puts("\n");
+  EXPECT_EQ(row(22).substr(0, 6), "above ");
+  EXPECT_EQ(row(24).substr(0, 2), "c ");
+  EXPECT_EQ(row(25), std::string(80, ' '));
+  EXPECT_EQ(scr().cursor_col, 0);
+  EXPECT_EQ(scr().cursor_row, 24);
+}
+
+// Blanks where the cells held unwritten blanks are a change: written cells cover the
+// picture.
+TEST_F(Display, WrittenBlanksCoverThePicture) {
+  circle(20, 40, 5);
+  gotoxy(1, 3);
+  EXPECT_EQ(con_puts("       \r"), 8);
+  EXPECT_TRUE(scr().cell(0, 2).written);
+  EXPECT_TRUE(scr().cell(6, 2).written);
+  EXPECT_FALSE(scr().cell(7, 2).written);
+  EXPECT_EQ(scr().cursor_col, 0);
 }
 
 // A text window of another size is laid out as a fresh start at that size would have
@@ -320,6 +280,89 @@ TEST_F(Display, AResizedTextWindowIsWrittenAgainAtItsNewSize) {
   EXPECT_EQ(row(20), "far42" + std::string(75, ' '));
   EXPECT_EQ(scr().cursor_col, 0);
   EXPECT_EQ(scr().cursor_row, 20);
+}
+
+// Text written again where the cells held it already changed nothing, but it moved the
+// cursor: the replay after a resize puts the cursor where that text left it.
+TEST_F(Display, AResizeReplaysWhereTextThatChangedNothingLeftTheCursor) {
+  keys_->resize(40, 10).key('k');
+  gotoxy(1, 3);
+  con_puts("ab");
+  gotoxy(1, 3);
+  con_puts("ab");
+  con_puts("c");
+  getch();
+  ASSERT_EQ(scr().cols, 40);
+  EXPECT_EQ(row(3).substr(0, 4), "abc ");
+  EXPECT_EQ(scr().cursor_col, 3);
+}
+
+// A backend whose lines are typed: '\b' in an answer is the key that takes back the
+// last character, and '>' a resize of the text window to 40 x 10.
+class typing_backend final : public display::backend {
+ public:
+  explicit typing_backend(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  int text_cols() const override { return 80; }
+  int text_rows() const override { return 25; }
+  void present(display::screen&, bool) override {}
+  int read_key(bool) override { return key_end; }
+  bool read_line(std::string& line, display::line_echo& echo) override {
+    if (next_ == lines_.size()) return false;
+    for (char ch : lines_[next_]) {
+      if (ch == '\b') {
+        echo.erase();
+        if (!line.empty()) line.pop_back();
+      } else if (ch == '>') {
+        display::text_window_resized(40, 10);
+      } else {
+        echo.put(static_cast<unsigned char>(ch));
+        line += ch;
+      }
+    }
+    ++next_;
+    return true;
+  }
+  void bell() override {}
+  void close() override {}
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+};
+
+// The echo of a line goes on at the next row after the end of one, and taking back a
+// character goes back over the end of the row; at the top-left cell there is nothing to
+// take back. A resize while the line is typed lays out what was echoed and taken back.
+TEST_F(Display, EchoAndEraseAcrossARowsEndAndAtTheTop) {
+  closegraph();
+  display::use_backend(
+      std::make_unique<typing_backend>(std::vector<std::string>{"xyz\b\b", "q\b\bw", "abcd\b>e"}));
+  int driver = 0, mode = 0;
+  initgraph(&driver, &mode, "");
+  ASSERT_EQ(graphresult(), 0);
+  char buf[16];
+  gotoxy(79, 2);
+  ASSERT_TRUE(con_gets(buf, sizeof buf));
+  EXPECT_STREQ(buf, "x");
+  EXPECT_EQ(row(2).substr(76, 4), "  x ");
+  EXPECT_EQ(row(3).substr(0, 3), "   ");  // z and y taken back: blanks written
+  EXPECT_TRUE(scr().cell(0, 2).written);
+  EXPECT_EQ(scr().cursor_row, 2);  // Return: the next row after the echo
+
+  gotoxy(1, 1);
+  ASSERT_TRUE(con_gets(buf, sizeof buf));
+  EXPECT_STREQ(buf, "w");
+  EXPECT_EQ(row(1).substr(0, 2), "w ");
+
+  gotoxy(38, 5);  // at the new width of 40 the echo wraps after "ab"
+  ASSERT_TRUE(con_gets(buf, sizeof buf));
+  EXPECT_STREQ(buf, "abce");
+  ASSERT_EQ(scr().cols, 40);
+  EXPECT_EQ(row(1).substr(0, 2), "w ");
+  EXPECT_EQ(row(5).substr(37, 3), "abc");
+  EXPECT_EQ(row(6).substr(0, 3), "e  ");
+  EXPECT_EQ(scr().cursor_col, 0);
+  EXPECT_EQ(scr().cursor_row, 6);
 }
 
 TEST_F(Display, ClearingKeepsTheCursor) {

@@ -95,12 +95,8 @@ int write_text(const char* text, std::size_t length) {
     if (ch == '\a') s->out->bell();
     changed = put_char(scr, ch) || changed;
   }
-  if (changed) {
-    s->log.wrote(text, length);
-    s->out->present(scr, false);
-  } else if (scr.cursor_col != col || scr.cursor_row != row) {
-    s->log.placed(scr.cursor_col, scr.cursor_row);
-  }
+  if (changed || scr.cursor_col != col || scr.cursor_row != row) s->log.wrote(text, length);
+  if (changed) s->out->present(scr, false);
   return static_cast<int>(length);
 }
 

@@ -16,9 +16,9 @@ namespace povvesk::display {
 // What the console did since the screen was last cleared, so that the text can be laid
 // out again on a text window of another size: cursor placements, text written (echoed
 // answers and their line ends included) and echoed characters taken back. Text that
-// changed no cell is kept only as the placement of the cursor where it left it, so
-// that a line written again and again in place costs nothing here; consecutive texts
-// are one, and so are consecutive placements.
+// changed no cell and left the cursor where it found it is left out, so that a line
+// written again and again in place costs nothing here; consecutive texts are one, and
+// so are consecutive placements.
 struct console_log {
   enum kind : unsigned char { place, text, erase };
   struct op {

@@ -282,19 +282,27 @@ TEST_F(Display, AResizedTextWindowIsWrittenAgainAtItsNewSize) {
   EXPECT_EQ(scr().cursor_row, 20);
 }
 
-// Text written again where the cells held it already changed nothing, but it moved the
-// cursor: the replay after a resize puts the cursor where that text left it.
-TEST_F(Display, AResizeReplaysWhereTextThatChangedNothingLeftTheCursor) {
+// Text that changed no cell but moved the cursor is written again by the replay after
+// a resize: the cursor goes on from where it leaves it, and a line feed on the new
+// bottom row scrolls.
+TEST_F(Display, AResizeReplaysTextThatChangedNoCellButMovedTheCursor) {
   keys_->resize(40, 10).key('k');
   gotoxy(1, 3);
   con_puts("ab");
   gotoxy(1, 3);
   con_puts("ab");
   con_puts("c");
+  gotoxy(1, 10);
+  con_puts("x");
+  con_puts("\n");  // to row 11, which the window of 10 rows does not have
+  con_puts("y");
   getch();
-  ASSERT_EQ(scr().cols, 40);
-  EXPECT_EQ(row(3).substr(0, 4), "abc ");
-  EXPECT_EQ(scr().cursor_col, 3);
+  ASSERT_EQ(scr().rows, 10);
+  EXPECT_EQ(row(2).substr(0, 4), "abc ");  // scrolled up by one row
+  EXPECT_EQ(row(9).substr(0, 2), "x ");
+  EXPECT_EQ(row(10).substr(0, 2), "y ");
+  EXPECT_EQ(scr().cursor_col, 1);
+  EXPECT_EQ(scr().cursor_row, 9);
 }
 
 // A backend whose lines are typed: '\b' in an answer is the key that takes back the

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "control/settings.h"
+#include "core/settings.h"
 #include "display/backend.h"
 #include "display/console.h"
 #include "display/graphics.h"

@@ -20,7 +20,7 @@
 #include <emscripten.h>
 #endif
 
-#include "control/settings.h"
+#include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
 #include "display/scripted_backend.h"

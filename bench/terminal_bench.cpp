@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "control/program.h"
-#include "control/settings.h"
+#include "core/settings.h"
 #include "display/backend.h"
 #include "display/console.h"
 #include "display/graphics.h"

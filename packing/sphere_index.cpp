@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "control/settings.h"
+#include "core/settings.h"
 #include "packing/table.h"
 
 namespace povvesk {

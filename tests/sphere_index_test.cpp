@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/settings.h"
+#include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
 #include "display/scripted_backend.h"

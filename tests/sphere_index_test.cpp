@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cases.h"
 #include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
@@ -284,30 +285,26 @@ TEST_F(SphereIndex, TooDeepARegionIsScanned) {
 TEST_F(SphereIndex, MemoryStaysWithinItsBound) {
   // The benchmarks' cases, and a region deep enough for 5000 large spheres, each of a
   // radius up to four cells (cells of 16 for radii up to 64).
-  const settings_case cases[] = {{1, 1, 0, 0.01, 75},
-                                 {1, 1, 0, 1, 75},
-                                 {1, 1, 300, 0.01, 75},
-                                 {3, 1, 2000, 0.01, 75},
-                                 {1, 1, 1e4, 30, 64}};
-  for (const settings_case& k : cases) {
-    use(k, 5000, 1994);
+  std::vector<bench::packing_case> cases(std::begin(bench::cases), std::end(bench::cases));
+  cases.push_back({"deep_large", 5000, 30, 64, 1, 1e4, 1, 1994});
+  for (const bench::packing_case& k : cases) {
+    bench::use_case(k);
     cleardevice();
     place_circles();
     const sphere_index_stats stats = sphere_index_statistics();
-    ASSERT_TRUE(stats.indexed) << describe(k, 1994);
-    EXPECT_LE(stats.cells, std::size_t{1} << 15) << describe(k, 1994);
-    EXPECT_LE(stats.coverage_bytes, std::size_t{2} << 20) << describe(k, 1994);
+    ASSERT_TRUE(stats.indexed) << k.name;
+    EXPECT_LE(stats.cells, std::size_t{1} << 15) << k.name;
+    EXPECT_LE(stats.coverage_bytes, std::size_t{2} << 20) << k.name;
     // The cells that a ball of radius R meets lie within the ball widened by a cell
     // each way, so there are at most 8 + 24R + 6 pi R^2 + 4/3 pi R^3 of them: 673 for
     // R = 4, a deep region's largest radius in cells; a flat region's discs of R = 8
     // meet at most 4 + 8R + pi R^2 = 269.
     const std::size_t per_sphere = k.depth > 0 ? 673 : 269;
-    EXPECT_LE(stats.entries, per_sphere * static_cast<std::size_t>(num_circles))
-        << describe(k, 1994);
+    EXPECT_LE(stats.entries, per_sphere * static_cast<std::size_t>(num_circles)) << k.name;
     // The cells, their lists' room (at most twice what they hold) and the map.
     EXPECT_LE(stats.bytes, (std::size_t{1} << 15) * sizeof(std::vector<std::uint16_t>) +
                                4 * stats.entries + stats.coverage_bytes)
-        << describe(k, 1994);
+        << k.name;
   }
 }
 

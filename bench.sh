@@ -62,7 +62,7 @@ fi
 
 # Each case as the whole program (dialogue answered, generation, redraw, quit) in a
 # terminal against the scripted screen: processor time and peak resident memory.
-for k in a_dense_flat b_give_up c_deep d_spherical; do
+for k in $(build/povvesk_bench --cases); do
   echo
   echo "The whole program in a terminal against the scripted screen, $k (3 runs each):"
   bench/terminal_vs_scripted.sh build 3 80x24 "$k"

@@ -26,13 +26,15 @@ struct packing_case {
 // (a) A full flat packing of small and large spheres: the coverage map rejects most
 // candidates. (b) A smallest radius of 1: the region fills, and the last sphere gives
 // up after bailout_max candidates. (c) A region 300 deep. (d) Spherical bounds 2000
-// deep: most candidates fall outside the sphere.
+// deep: most candidates fall outside the sphere. (e) Radii 0.3 to 2: the slowest
+// setting found, about a million candidates.
 inline constexpr packing_case dense_flat{"a_dense_flat", 5000, 0.01, 75, 1, 0, 1, 1994};
 inline constexpr packing_case give_up{"b_give_up", 5000, 1, 75, 1, 0, 1, 1994};
 inline constexpr packing_case deep{"c_deep", 5000, 0.01, 75, 1, 300, 1, 1994};
 inline constexpr packing_case spherical{"d_spherical", 5000, 0.01, 75, 3, 2000, 1, 1994};
+inline constexpr packing_case small_radii{"e_small_radii", 5000, 0.3, 2, 1, 0, 1, 1994};
 
-inline constexpr packing_case cases[] = {dense_flat, give_up, deep, spherical};
+inline constexpr packing_case cases[] = {dense_flat, give_up, deep, spherical, small_radii};
 
 // The case of that name; nullptr when there is none.
 inline const packing_case* find_case(std::string_view name) {

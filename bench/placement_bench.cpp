@@ -172,6 +172,11 @@ void register_all() {
 }  // namespace povvesk
 
 int main(int argc, char** argv) {
+  // --cases prints the names of the cases, one a line.
+  if (argc == 2 && std::strcmp(argv[1], "--cases") == 0) {
+    for (const povvesk::bench::packing_case& k : povvesk::bench::cases) std::puts(k.name);
+    return 0;
+  }
   // --answers=CASE prints the dialogue's answers for the case, for the scripts that run
   // the whole program (ray tracer, bounds, depth, textures, spheres, radii, distribution).
   if (argc == 2 && std::strncmp(argv[1], "--answers=", 10) == 0) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need, builds povvesk and runs the placement benchmarks
-# (fixed seeds, scripted screen), then whole dense generations on a terminal (tmux)
-# and in a window and in the web page against the scripted screen. Arguments go to the
+# (the cases of bench/cases.h, scripted screen), then whole dense generations on a
+# terminal (tmux) and in a window and in the web page against the scripted screen,
+# and each case as the whole program in a terminal, with its peak memory. Arguments go to the
 # placement benchmark binary, for example
 #   ./bench.sh --benchmark_filter=a_dense_flat
 # Without arguments every benchmark runs nine times, the repetitions of all of them
@@ -10,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup.sh
-setup_packages "${build_packages[@]}" libbenchmark-dev tmux
+setup_packages "${build_packages[@]}" libbenchmark-dev tmux faketime time
 setup_build -DPOVVESK_BENCH=ON
 if [ $# -eq 0 ]; then
   set -- --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
@@ -58,6 +59,14 @@ if [ -x build/povvesk_window_bench ]; then
   SDL_VIDEODRIVER=offscreen build/povvesk_window_bench --benchmark_repetitions=10 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 fi
+
+# Each case as the whole program (dialogue answered, generation, redraw, quit) in a
+# terminal against the scripted screen: processor time and peak resident memory.
+for k in $(build/povvesk_bench --cases); do
+  echo
+  echo "The whole program in a terminal against the scripted screen, $k (3 runs each):"
+  bench/terminal_vs_scripted.sh build 3 80x24 "$k"
+done
 
 # The same dense generation on the web page's screen in headless Chromium, against the
 # scripted screen natively run just before it, and the size of the page's files.

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "control/settings.h"
+#include "bench/cases.h"
+#include "core/settings.h"
 #include "display/backend.h"
 #include "display/console.h"
 #include "display/graphics.h"
@@ -27,22 +29,7 @@
 namespace povvesk {
 namespace {
 
-struct packing_case {
-  const char* name;
-  int spheres;
-  double min_r, max_r;
-  int bounds;
-  double depth;
-  int method;
-  std::uint16_t seed;
-};
-
-const packing_case cases[] = {
-    {"a_dense_flat", 5000, 0.01, 75, 1, 0, 1, 1994},
-    {"b_give_up", 5000, 1, 75, 1, 0, 1, 1994},
-    {"c_deep", 5000, 0.01, 75, 1, 300, 1, 1994},
-    {"d_spherical", 5000, 0.01, 75, 3, 2000, 1, 1994},
-};
+using bench::packing_case;
 
 std::vector<circle_type> table(MAX_CIRCLES + 1);
 
@@ -58,22 +45,9 @@ void open_screen() {
   if (graphresult() != 0) std::fputs("the scripted screen did not open\n", stderr);
 }
 
-void set_up(const packing_case& k, int spheres) {
-  reset_settings();
-  xmax = getmaxx();
-  ymax = getmaxy();
-  num_circles = static_cast<std::int16_t>(spheres);
-  min_radius = k.min_r;
-  max_radius = k.max_r;
-  constrain = static_cast<std::int16_t>(k.bounds);
-  zmax = k.depth;
-  distMethod = static_cast<std::int16_t>(k.method);
-  srand(k.seed);
-}
-
 // One generation as the program runs it, on the case's seed.
 void generate(const packing_case& k, int spheres, bool indexed) {
-  set_up(k, spheres);
+  bench::use_case(k, spheres);
   cleardevice();
   enable_sphere_index(indexed);
   place_circles();
@@ -90,7 +64,7 @@ void generation(benchmark::State& state, const packing_case& k, int spheres, boo
   open_screen();
   for (auto _ : state) {
     state.PauseTiming();
-    set_up(k, spheres);
+    bench::use_case(k, spheres);
     cleardevice();
     enable_sphere_index(indexed);
     state.ResumeTiming();
@@ -113,7 +87,7 @@ void floor(benchmark::State& state, const packing_case& k, int spheres) {
   const long candidates = placement_candidates();
   const int placed = num_circles;
   for (auto _ : state) {
-    set_up(k, spheres);
+    bench::use_case(k, spheres);
     for (long i = 0; i < candidates; ++i) {
       double x_pos = DoDistribution() * xmax;
       double y_pos = DoDistribution() * ymax;
@@ -162,7 +136,7 @@ double least(const std::vector<double>& v) {
 
 void register_all() {
   const auto ms = benchmark::kMillisecond;
-  for (const packing_case& k : cases) {
+  for (const packing_case& k : bench::cases) {
     const std::string name = k.name;
     benchmark::RegisterBenchmark((name + "/index").c_str(), generation, k, k.spheres, true)
         ->Unit(ms)
@@ -177,13 +151,15 @@ void register_all() {
   // How the cost grows with the number of spheres, on the dense flat case.
   for (int spheres : {500, 1000, 2000, 5000}) {
     const std::string name = "growth_a/" + std::to_string(spheres);
-    benchmark::RegisterBenchmark((name + "/index").c_str(), generation, cases[0], spheres, true)
+    benchmark::RegisterBenchmark((name + "/index").c_str(), generation, bench::dense_flat, spheres,
+                                 true)
         ->Unit(ms)
         ->ComputeStatistics("min", least);
-    benchmark::RegisterBenchmark((name + "/scan").c_str(), generation, cases[0], spheres, false)
+    benchmark::RegisterBenchmark((name + "/scan").c_str(), generation, bench::dense_flat, spheres,
+                                 false)
         ->Unit(ms)
         ->ComputeStatistics("min", least);
-    benchmark::RegisterBenchmark((name + "/floor").c_str(), floor, cases[0], spheres)
+    benchmark::RegisterBenchmark((name + "/floor").c_str(), floor, bench::dense_flat, spheres)
         ->Unit(ms)
         ->ComputeStatistics("min", least);
   }
@@ -196,6 +172,23 @@ void register_all() {
 }  // namespace povvesk
 
 int main(int argc, char** argv) {
+  // --cases prints the names of the cases, one a line.
+  if (argc == 2 && std::strcmp(argv[1], "--cases") == 0) {
+    for (const povvesk::bench::packing_case& k : povvesk::bench::cases) std::puts(k.name);
+    return 0;
+  }
+  // --answers=CASE prints the dialogue's answers for the case, for the scripts that run
+  // the whole program (ray tracer, bounds, depth, textures, spheres, radii, distribution).
+  if (argc == 2 && std::strncmp(argv[1], "--answers=", 10) == 0) {
+    const povvesk::bench::packing_case* k = povvesk::bench::find_case(argv[1] + 10);
+    if (!k) {
+      std::fprintf(stderr, "no case %s\n", argv[1] + 10);
+      return 2;
+    }
+    std::printf("1 %d %g 1 %d %g %g %d\n", k->bounds, k->depth, k->spheres, k->min_radius,
+                k->max_radius, k->distribution);
+    return 0;
+  }
   // POVVESK_CELL sets the index's cell size, for tuning.
   if (const char* cell = std::getenv("POVVESK_CELL")) {
     povvesk::set_sphere_index_cell_size(std::atof(cell));

@@ -20,13 +20,13 @@
 #include <emscripten.h>
 #endif
 
-#include "control/settings.h"
+#include "bench/cases.h"
+#include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
 #include "display/scripted_backend.h"
 #include "display/session.h"
 #include "packing/placement.h"
-#include "packing/random.h"
 #include "packing/table.h"
 
 namespace {
@@ -66,17 +66,8 @@ int time_generations(int argc, char** argv) {
   }
   std::vector<double> ms, cpu;
   for (int g = 0; g < generations; ++g) {
-    reset_settings();
-    xmax = getmaxx();
-    ymax = getmaxy();
-    num_circles = 5000;
-    min_radius = 0.01;
-    max_radius = 75;
-    constrain = 1;
-    zmax = 0;
-    distMethod = 1;
+    bench::use_case(bench::dense_flat);
     cleardevice();
-    povvesk::srand(1994);
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = cpu_ms();
     place_circles();

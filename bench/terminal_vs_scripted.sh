@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# A whole dense generation (5000 spheres, radius 0.01 to 75, bounds 1, depth 0) with
-# its drawing, on the terminal backend writing to a tmux pseudo-terminal, against
-# the same run on the scripted backend, under the same frozen clock. Each run is
-# the whole program (start-up, dialogue, generation, redraw, quit). Prints the
-# median CPU time of RUNS runs of each (perf's task-clock; /usr/bin/time, to 10 ms,
-# without perf), their ratio, and the largest peak resident memory seen.
-#   bench/terminal_vs_scripted.sh [BUILD_DIR] [RUNS] [COLSxROWS] [ANSWERS...]
+# A whole generation with its drawing, on the terminal backend writing to a tmux
+# pseudo-terminal, against the same run on the scripted backend, under the same frozen
+# clock. Each run is the whole program (start-up, dialogue, generation, redraw, quit).
+# Prints the median CPU time of RUNS runs of each (perf's task-clock; /usr/bin/time, to
+# 10 ms, without perf), their ratio, and the largest peak resident memory seen.
+#   bench/terminal_vs_scripted.sh [BUILD_DIR] [RUNS] [COLSxROWS] [CASE]
+# CASE names the settings in bench/cases.h (a_dense_flat when left out); the dialogue
+# gets that case's answers. The clock, not the case's seed, seeds the generator.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-9}
 size=${3:-80x24}
-shift $(($# < 3 ? $# : 3))
-answers=("$@")
-[ ${#answers[@]} -eq 8 ] || answers=(1 1 0 1 5000 0.01 75 1)
+read -r -a answers <<<"$("$build/povvesk_bench" --answers="${4:-a_dense_flat}")"
+[ ${#answers[@]} -eq 8 ] || exit 2
 lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 work=$(mktemp -d)
 sock="povvesk-bench-$$"

@@ -1,7 +1,7 @@
-// A dense generation (5000 spheres, radii 0.01 to 75, centres bounded, flat region)
-// drawn in the window, against the same generation on the scripted screen, which
-// shows nothing. The window must cost little more: the placement writes the blanks
-// of text row 3 for every candidate and polls the keyboard every 32 candidates.
+// The dense flat generation of bench/cases.h drawn in the window, against the same
+// generation on the scripted screen, which shows nothing. The window must cost little more: the
+// placement writes the blanks of text row 3 for every candidate and polls the keyboard every 32
+// candidates.
 //
 //   build/povvesk_window_bench --benchmark_repetitions=10 (and
 //       --benchmark_enable_random_interleaving=true on a busy machine)
@@ -13,24 +13,17 @@
 #include <string>
 
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <vector>
 
-#include "control/settings.h"
+#include "bench/cases.h"
+#include "core/settings.h"
 #include "display/console.h"
 #include "display/graphics.h"
 #include "display/scripted_backend.h"
 #include "display/window_backend.h"
 #include "packing/placement.h"
 #include "packing/table.h"
-
-// The clock stands still here, so every generation draws the same candidates.
-extern "C" std::time_t time(std::time_t* t) noexcept {
-  constexpr std::time_t frozen = 1797735600;  // 2026-12-20 03:00:00 UTC
-  if (t) *t = frozen;
-  return frozen;
-}
 
 namespace povvesk {
 namespace {
@@ -77,20 +70,13 @@ void generation(benchmark::State& state, backend_maker make, bool cold) {
   int placed = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    reset_settings();
-    num_circles = 5000;
-    min_radius = 0.01;
-    max_radius = 75;
-    constrain = 1;
-    zmax = 0;
-    xmax = 639;
-    ymax = 479;
+    bench::use_case(bench::dense_flat);
     shown.present(*display::active_screen(), true);
     if (cold) chill_caches();
     state.ResumeTiming();
 
     cleardevice();
-    generate_circles();
+    place_circles();
 
     state.PauseTiming();
     placed = num_circles;

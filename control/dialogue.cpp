@@ -1,8 +1,8 @@
 #include "control/dialogue.h"
 
 #include "control/answers.h"
-#include "control/ending.h"
-#include "control/settings.h"
+#include "core/ending.h"
+#include "core/settings.h"
 #include "display/console.h"
 #include "display/graphics.h"
 #include "packing/table.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "control/dialogue.h"
-#include "control/ending.h"
-#include "control/settings.h"
+#include "core/ending.h"
+#include "core/settings.h"
 #include "display/console.h"
 #include "display/graphics.h"
 #include "packing/placement.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "control/program.h"
-#include "control/settings.h"
+#include "core/settings.h"
 #include "display/backend.h"
 #include "display/scripted_backend.h"
 

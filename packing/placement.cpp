@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "control/ending.h"
-#include "control/settings.h"
+#include "core/ending.h"
+#include "core/settings.h"
 #include "display/console.h"
 #include "display/graphics.h"
 #include "packing/radius.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "control/settings.h"
+#include "core/settings.h"
 #include "display/console.h"
 #include "packing/sphere_index.h"
 #include "packing/table.h"

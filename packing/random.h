@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "control/settings.h"
+#include "core/settings.h"
 
 namespace povvesk {
 

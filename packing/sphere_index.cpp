@@ -4,10 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <vector>
 
-#include "control/settings.h"
+#include "core/settings.h"
 #include "packing/table.h"
 
 namespace povvesk {
@@ -19,8 +18,6 @@ constexpr std::size_t max_cells = std::size_t{1} << 15;
 // to stay near at hand, far more than copies of its records in every cell they reach.
 using slot_number = std::uint16_t;
 static_assert(MAX_CIRCLES <= 65535, "a slot number fits a listing");
-constexpr std::size_t max_listing_bytes = std::size_t{1} << 20;
-constexpr std::size_t max_listings = max_listing_bytes / sizeof(slot_number);
 // Beyond this many cells along one axis cell numbers stop being exact doubles.
 constexpr double max_axis_cells = 1125899906842624.0;  // 2^50
 // Slack on a sphere's bounding box, in cells: far above the rounding of its ends.
@@ -29,9 +26,6 @@ constexpr double box_slack = 1e-9;
 // rounds by a few parts in 10^16 of the distances involved.
 constexpr double bound_margin = 1e-12;
 constexpr double infinity = std::numeric_limits<double>::infinity();
-// Room a cell's list gets at its first sphere; a full list moves to twice its room.
-constexpr std::uint32_t first_room = 4;
-constexpr int room_classes = 12;  // rooms of 4 to 8192 listings, more than MAX_CIRCLES
 // The coverage map of a flat region: cells of half a pixel, and at most 2 MiB of bits.
 constexpr double coverage_cell = 0.5;
 // A sphere grown by min_radius to less than four of those cells covers a few of them,
@@ -57,13 +51,8 @@ struct axis {
 
 // A cell's list: the slots of the spheres that reach into it, in the order they were
 // placed (the first spheres of a generation are the largest, and a candidate most often
-// fails against one of them), in `room` places of the pool from `first` on.
-struct cell_list {
-  std::uint32_t first = 0;
-  std::uint16_t count = 0;
-  std::uint16_t room_class = 0;  // room: first_room << room_class, once count > 0
-};
-static_assert(sizeof(cell_list) == 8, "the memory bound counts 8 bytes a cell");
+// fails against one of them).
+using cell_list = std::vector<slot_number>;
 
 // Which cells of a flat region lie wholly within r + min_radius of a placed sphere: a
 // candidate centre in such a cell is nearer than min_radius to that sphere, and fails
@@ -81,8 +70,7 @@ struct coverage_map {
 struct grid_state {
   bool indexed = false;
   const circle_type* table = nullptr;
-  int listed = 0;  // slots 0 .. listed - 1 are in the index
-  int rebuilds = 0;
+  int listed = 0;       // slots 0 .. listed - 1 are in the index
   double cell = 1;      // s
   double inv_cell = 1;  // 1 / s, exact
   axis ax[3];
@@ -93,11 +81,6 @@ struct grid_state {
   double dmax[3] = {0, 0, 0};
   double rmax = 0;  // the largest radius listed
   std::vector<cell_list> cells;
-  // The listings of all cells. Allocated once for the largest size, so it never moves;
-  // the memory is taken as it is written.
-  std::unique_ptr<slot_number[]> pool;
-  std::uint32_t pool_used = 0;                     // places handed out
-  std::vector<std::uint32_t> spare[room_classes];  // places given back, by room
   std::size_t entries = 0;
   coverage_map cover;
   long covered_rejections = 0;  // candidates the coverage map rejected
@@ -139,10 +122,9 @@ bool lay_out(double s) {
   g.row_stride = g.ax[0].count();
   g.layer_stride = column;
   g.origin = g.ax[0].first + g.ax[1].first * g.row_stride;
-  g.cells.assign(static_cast<std::size_t>(column * g.layers), cell_list{});
-  if (!g.pool) g.pool.reset(new slot_number[max_listings]);
-  g.pool_used = 0;
-  for (std::vector<std::uint32_t>& spare : g.spare) spare.clear();
+  // Cleared first, so that the lists give back their memory rather than keep it.
+  g.cells.clear();
+  g.cells.resize(static_cast<std::size_t>(column * g.layers));
   g.entries = 0;
   g.rmax = 0;
   return true;
@@ -293,61 +275,11 @@ void for_cells_reached(const circle_type& s, const box& b, F f) {
   }
 }
 
-std::uint32_t room_of(const cell_list& list) {
-  return first_room << list.room_class;
-}
-
-// The places of the pool that listing the sphere would take at most: a full list moves
-// to twice its room, an empty one gets its first room.
-std::size_t places_needed(const circle_type& s, const box& b) {
-  std::size_t places = 0;
-  for_cells_reached(s, b, [&](const cell_list& list) {
-    if (list.count == 0) {
-      places += first_room;
-    } else if (list.count == room_of(list)) {
-      places += 2 * room_of(list);
-    }
-  });
-  return places;
-}
-
-// Room of the given class: given back by a list that moved, else new.
-std::uint32_t take_room(int room_class) {
-  std::vector<std::uint32_t>& spare = g.spare[room_class];
-  if (!spare.empty()) {
-    const std::uint32_t first = spare.back();
-    spare.pop_back();
-    return first;
-  }
-  const std::uint32_t first = g.pool_used;
-  g.pool_used += first_room << room_class;
-  return first;
-}
-
-// True when listing the sphere keeps the pool within its size. Listing a sphere at most
-// doubles the room of each list it joins (an empty one gets its first room), so while
-// the pool is under a third full there is no need to count.
-bool fits(const circle_type& s, const box& b) {
-  return 3 * std::size_t{g.pool_used} + b.cells() * first_room <= max_listings ||
-         g.pool_used + places_needed(s, b) <= max_listings;
-}
-
-void list_sphere(int i, const box& b) {
+void list_sphere(int i) {
   const circle_type& s = c[i];
-  for_cells_reached(s, b, [&](cell_list& list) {
+  for_cells_reached(s, sphere_box(s), [&](cell_list& list) {
+    list.push_back(static_cast<slot_number>(i));
     ++g.entries;
-    if (list.count == 0) {
-      list.first = take_room(0);
-      list.room_class = 0;
-    } else if (list.count == room_of(list)) {
-      const std::uint32_t first = take_room(list.room_class + 1);
-      std::copy_n(&g.pool[list.first], list.count, &g.pool[first]);
-      g.spare[list.room_class].push_back(list.first);
-      list.first = first;
-      ++list.room_class;
-    }
-    g.pool[list.first + list.count] = static_cast<slot_number>(i);
-    ++list.count;
   });
   g.rmax = std::max(g.rmax, s.r);
 }
@@ -387,9 +319,8 @@ inline bool measure_one(const circle_type& s, double x, double y, double z, doub
 // The smallest distance over the spheres of one cell list, stopping below min_radius.
 inline bool measure(const cell_list& list, double x, double y, double z, double& best) {
   const double fail_by = min_radius;
-  const slot_number* slot = &g.pool[list.first];
-  for (const slot_number* end = slot + list.count; slot != end; ++slot) {
-    if (measure_one(c[*slot], x, y, z, fail_by, best)) return true;
+  for (const slot_number slot : list) {
+    if (measure_one(c[slot], x, y, z, fail_by, best)) return true;
   }
   return false;
 }
@@ -421,7 +352,6 @@ double measure_all(double x, double y, double z, double walls, double best) {
 void reset_sphere_index() {
   g.table = c;
   g.listed = 0;
-  g.rebuilds = 0;
   g.covered_rejections = 0;
   g.indexed = false;
   g.cover.on = false;
@@ -455,28 +385,7 @@ void add_to_sphere_index(int i) {
     g.listed = -1;
     return;
   }
-  box b = sphere_box(s);
-  if (!fits(s, b)) {
-    // Too many listings: coarser cells, and every sphere listed again.
-    for (bool listed = false; !listed;) {
-      if (!lay_out(g.cell * 2)) {
-        g.indexed = false;
-        g.cover.on = false;
-        g.listed = -1;
-        return;
-      }
-      ++g.rebuilds;
-      listed = true;
-      for (int j = 0; j < i && listed; ++j) {
-        const box bj = sphere_box(c[j]);
-        listed = fits(c[j], bj);
-        if (listed) list_sphere(j, bj);
-      }
-      b = sphere_box(s);
-      listed = listed && fits(s, b);
-    }
-  }
-  list_sphere(i, b);
+  list_sphere(i);
   if (g.cover.on && s.r + min_radius >= least_covering_reach) cover(s.x, s.y, s.r + min_radius);
   g.listed = i + 1;
 }
@@ -531,7 +440,7 @@ __attribute__((noinline)) double search_cells(double x, double y, double z, doub
   const auto visit = [&](const cell_list* row, std::int64_t ix, double gzy)
       __attribute__((always_inline)) {
     const cell_list& list = row[ix - g.ax[0].first];
-    if (list.count == 0) return false;
+    if (list.empty()) return false;
     const double gx = cell_gap(ix - home[0], fraction[0]);
     if (gzy + gx * gx > far) return false;
     const double before = best;
@@ -613,16 +522,12 @@ double indexed_radius(double x, double y, double z, double walls) {
 
 sphere_index_stats sphere_index_statistics() {
   const std::size_t coverage_bytes = g.cover.bits.capacity() * sizeof(std::uint64_t);
-  return {g.cell,
-          g.cells.size(),
-          g.entries,
-          g.cells.capacity() * sizeof(cell_list) + std::size_t{g.pool_used} * sizeof(slot_number) +
-              coverage_bytes,
-          g.rebuilds,
-          g.indexed,
-          g.cover.on ? g.cover.cell : 0.0,
-          coverage_bytes,
-          g.covered_rejections};
+  std::size_t list_bytes = 0;
+  for (const cell_list& list : g.cells) list_bytes += list.capacity() * sizeof(slot_number);
+  return {g.cell,         g.cells.size(),
+          g.entries,      g.cells.capacity() * sizeof(cell_list) + list_bytes + coverage_bytes,
+          g.indexed,      g.cover.on ? g.cover.cell : 0.0,
+          coverage_bytes, g.covered_rejections};
 }
 
 void set_sphere_index_cell_size(double s) {

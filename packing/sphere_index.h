@@ -25,13 +25,14 @@
 // packing fall there. A sphere grown to less than four cells marks none: it covers a
 // few cells where few candidates fall, and the query's search rejects those for less.
 //
-// Memory is bounded whatever the settings: at most 2^15 cells of 8 bytes (a deep
-// region folds its layers of cells onto fewer, layer number modulo a power of two; a
-// folded cell lists spheres from several depths, which costs measurements and never a
-// wrong answer), at most 1 MiB of listings (two bytes each) in one pool (a generation
-// that would list more doubles the cell size and lists its spheres again), and a
-// coverage map of at most 2 MiB (153 KiB for the screen). A region deeper than 2^50
-// cells is not indexed, and the radius rule scans.
+// Each cell keeps a plain list of its slots. Memory is bounded whatever the settings:
+// at most 2^15 cells (a deep region folds its layers of cells onto fewer, layer number
+// modulo a power of two; a folded cell lists spheres from several depths, which costs
+// measurements and never a wrong answer), and a coverage map of at most 2 MiB (153 KiB
+// for the screen). A sphere's radius is at most eight cells in a flat region and four
+// in a deep one, so it is listed in at most a few hundred cells (two bytes each), and
+// a flat region's spheres, which do not overlap, share out its cells among them. A
+// region deeper than 2^50 cells is not indexed, and the radius rule scans.
 #pragma once
 
 #include <cstddef>
@@ -61,8 +62,7 @@ struct sphere_index_stats {
   double cell_size;
   std::size_t cells;           // cells laid out
   std::size_t entries;         // sphere listings
-  std::size_t bytes;           // memory held (cells, listings written, coverage map)
-  int rebuilds;                // times the cell size was doubled in this generation
+  std::size_t bytes;           // memory held (cells, their lists' room, coverage map)
   bool indexed;                // false when the region is too deep to index
   double coverage_cell;        // the coverage map's cell size; 0 without a map
   std::size_t coverage_bytes;  // the coverage map's memory
@@ -75,7 +75,9 @@ sphere_index_stats sphere_index_statistics();
 void enable_sphere_index(bool on);
 
 // Sets the cell size of the next reset (a power of two; 0 restores the automatic
-// choice). For tuning and for tests of the fold and the rebuild.
+// choice; a region's width and height still get at most 2^15 cells). For tuning and
+// for tests of the fold. Cells much smaller than the largest radius list every large
+// sphere in many cells.
 void set_sphere_index_cell_size(double s);
 
 }  // namespace povvesk

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "control/settings.h"
+#include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
 #include "display/scripted_backend.h"

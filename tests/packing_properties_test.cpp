@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "control/program.h"
-#include "control/settings.h"
+#include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
 #include "display/scripted_backend.h"

@@ -3,12 +3,15 @@
 // the same table and the same screen.
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "control/settings.h"
+#include "bench/cases.h"
+#include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
 #include "display/scripted_backend.h"
@@ -260,16 +263,16 @@ TEST_F(SphereIndex, CandidatesAtTheEdgeOfTheCoverageGetTheScansDecision) {
   EXPECT_GT(covered, 0);
 }
 
-TEST_F(SphereIndex, SmallCellsFoldedLayersAndRebuildsChangeNothing) {
-  // Cells of 2 in a deep region: layers fold, and the large spheres overflow the
-  // listings so the cells double at least once.
+TEST_F(SphereIndex, SmallCellsAndFoldedLayersChangeNothing) {
+  // Cells of 8 in a region 300 deep: 80 x 60 columns of 38 layers would be more than
+  // 2^15 cells, so the layers fold, and the large spheres reach many cells.
   const settings_case deep{1, 1, 300, 0.01, 75};
-  set_sphere_index_cell_size(2);
+  set_sphere_index_cell_size(8);
   EXPECT_EQ(compare_candidates(deep, 77, 200, 5000), 0);
   const sphere_index_stats stats = sphere_index_statistics();
   EXPECT_TRUE(stats.indexed);
-  EXPECT_GT(stats.rebuilds, 0);
-  EXPECT_GT(stats.cell_size, 2);
+  EXPECT_EQ(stats.cell_size, 8);
+  EXPECT_LT(stats.cells, std::size_t{80 * 60 * 38}) << "the layers did not fold";
 }
 
 TEST_F(SphereIndex, TooDeepARegionIsScanned) {
@@ -280,16 +283,28 @@ TEST_F(SphereIndex, TooDeepARegionIsScanned) {
 }
 
 TEST_F(SphereIndex, MemoryStaysWithinItsBound) {
-  const settings_case cases[] = {
-      {1, 1, 0, 0.01, 75}, {1, 1, 300, 0.01, 75}, {3, 1, 2000, 0.01, 75}};
-  for (const settings_case& k : cases) {
-    generation(k, 1994, 5000, true);
+  // The benchmarks' cases, and a region deep enough for 5000 large spheres, each of a
+  // radius up to four cells (cells of 16 for radii up to 64).
+  std::vector<bench::packing_case> cases(std::begin(bench::cases), std::end(bench::cases));
+  cases.push_back({"deep_large", 5000, 30, 64, 1, 1e4, 1, 1994});
+  for (const bench::packing_case& k : cases) {
+    bench::use_case(k);
+    cleardevice();
+    place_circles();
     const sphere_index_stats stats = sphere_index_statistics();
-    // At most 2^15 cells of 8 bytes, 1 MiB of listings and 2 MiB of coverage map.
-    EXPECT_LE(stats.cells, std::size_t{1} << 15) << describe(k, 1994);
-    EXPECT_LE(stats.coverage_bytes, std::size_t{2} << 20) << describe(k, 1994);
-    EXPECT_LE(stats.bytes, (std::size_t{1} << 15) * 8 + (std::size_t{3} << 20))
-        << describe(k, 1994);
+    ASSERT_TRUE(stats.indexed) << k.name;
+    EXPECT_LE(stats.cells, std::size_t{1} << 15) << k.name;
+    EXPECT_LE(stats.coverage_bytes, std::size_t{2} << 20) << k.name;
+    // The cells that a ball of radius R meets lie within the ball widened by a cell
+    // each way, so there are at most 8 + 24R + 6 pi R^2 + 4/3 pi R^3 of them: 673 for
+    // R = 4, a deep region's largest radius in cells; a flat region's discs of R = 8
+    // meet at most 4 + 8R + pi R^2 = 269.
+    const std::size_t per_sphere = k.depth > 0 ? 673 : 269;
+    EXPECT_LE(stats.entries, per_sphere * static_cast<std::size_t>(num_circles)) << k.name;
+    // The cells, their lists' room (at most twice what they hold) and the map.
+    EXPECT_LE(stats.bytes, (std::size_t{1} << 15) * sizeof(std::vector<std::uint16_t>) +
+                               4 * stats.entries + stats.coverage_bytes)
+        << k.name;
   }
 }
 

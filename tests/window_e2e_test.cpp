@@ -26,7 +26,7 @@
 
 #include <gtest/gtest.h>
 #include "control/program.h"
-#include "control/settings.h"
+#include "core/settings.h"
 #include "display/backend.h"
 #include "display/screen.h"
 #include "display/scripted_backend.h"

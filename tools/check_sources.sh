@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The project's own source checks, run by ctest:
 #  - platform headers (SDL, curses) are included only by their own backend's file;
+#  - the layers include only what lies beneath them: core/ nothing of the project's
+#    own but itself; packing/ and writer/ nothing from control/, and of display/ only
+#    the packing's drawing and console calls;
 #  - every C++ file is formatted by the project's .clang-format.
 set -u
 cd "$(dirname "$0")/.."
@@ -17,6 +20,26 @@ for f in $files; do
         ;;
     esac
   fi
+done
+
+# Prints the project headers that file $1 includes, one a line ("display/screen.h").
+own_includes() {
+  sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$1"
+}
+
+for f in $files; do
+  case "$f" in
+    core/*) allowed='^core/' ;;
+    packing/*) allowed='^(core/|packing/|display/console\.h$|display/graphics\.h$)' ;;
+    writer/*) allowed='^(core/|packing/|writer/)' ;;
+    *) continue ;;
+  esac
+  for inc in $(own_includes "$f"); do
+    if ! [[ $inc =~ $allowed ]]; then
+      echo "$f: includes $inc, which lies above or beside its layer" >&2
+      status=1
+    fi
+  done
 done
 
 if command -v clang-format >/dev/null 2>&1; then

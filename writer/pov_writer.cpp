@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/settings.h"
+#include "core/settings.h"
 #include "packing/table.h"
 
 namespace povvesk {

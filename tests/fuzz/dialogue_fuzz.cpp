@@ -10,8 +10,8 @@
 #include <string>
 
 #include "control/dialogue.h"
-#include "control/ending.h"
-#include "control/settings.h"
+#include "core/ending.h"
+#include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
 #include "display/scripted_backend.h"

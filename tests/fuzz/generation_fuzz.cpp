@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "control/ending.h"
-#include "control/settings.h"
+#include "core/ending.h"
+#include "core/settings.h"
 #include "display/backend.h"
 #include "display/console.h"
 #include "display/graphics.h"

@@ -1,4 +1,4 @@
-#include "control/settings.h"
+#include "core/settings.h"
 
 namespace povvesk {
 

@@ -1,4 +1,4 @@
-#include "control/ending.h"
+#include "core/ending.h"
 
 namespace povvesk {
 

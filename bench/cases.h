@@ -1,0 +1,66 @@
+// The named settings that the benchmarks time and that the tests of the index's memory
+// use: one table, so that a figure in docs/performance.md and a test speak of the same
+// generation. Each case seeds the generator itself, so a case is the same packing on
+// every screen and every run.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/settings.h"
+#include "display/graphics.h"
+#include "packing/random.h"
+
+namespace povvesk::bench {
+
+struct packing_case {
+  const char* name;
+  int spheres;
+  double min_radius, max_radius;
+  int bounds;    // type of bounds, 1 to 3
+  double depth;  // zmax
+  int distribution;
+  std::uint16_t seed;
+};
+
+// (a) A full flat packing of small and large spheres: the coverage map rejects most
+// candidates. (b) A smallest radius of 1: the region fills, and the last sphere gives
+// up after bailout_max candidates. (c) A region 300 deep. (d) Spherical bounds 2000
+// deep: most candidates fall outside the sphere. (e) Radii 0.3 to 2: the slowest
+// setting found, about a million candidates.
+inline constexpr packing_case dense_flat{"a_dense_flat", 5000, 0.01, 75, 1, 0, 1, 1994};
+inline constexpr packing_case give_up{"b_give_up", 5000, 1, 75, 1, 0, 1, 1994};
+inline constexpr packing_case deep{"c_deep", 5000, 0.01, 75, 1, 300, 1, 1994};
+inline constexpr packing_case spherical{"d_spherical", 5000, 0.01, 75, 3, 2000, 1, 1994};
+inline constexpr packing_case small_radii{"e_small_radii", 5000, 0.3, 2, 1, 0, 1, 1994};
+
+inline constexpr packing_case cases[] = {dense_flat, give_up, deep, spherical, small_radii};
+
+// The case of that name; nullptr when there is none.
+inline const packing_case* find_case(std::string_view name) {
+  for (const packing_case& k : cases) {
+    if (name == k.name) return &k;
+  }
+  return nullptr;
+}
+
+// Puts the settings record at the case's settings (every other setting at its default,
+// the region the open screen's size) with `spheres` to place, and seeds the generator.
+inline void use_case(const packing_case& k, int spheres) {
+  reset_settings();
+  xmax = getmaxx();
+  ymax = getmaxy();
+  num_circles = static_cast<std::int16_t>(spheres);
+  min_radius = k.min_radius;
+  max_radius = k.max_radius;
+  constrain = static_cast<std::int16_t>(k.bounds);
+  zmax = k.depth;
+  distMethod = static_cast<std::int16_t>(k.distribution);
+  srand(k.seed);
+}
+
+inline void use_case(const packing_case& k) {
+  use_case(k, k.spheres);
+}
+
+}  // namespace povvesk::bench

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace povvesk::exporter {
@@ -61,9 +62,13 @@ class cursor {
            rest_[n] != '<' && rest_[n] != '}' && rest_[n] != '{')
       ++n;
     const std::string_view token = rest_.substr(0, n);
-    double value = 0;
-    const auto [end, error] = std::from_chars(token.data(), token.data() + n, value);
-    if (n == 0 || error != std::errc() || end != token.data() + n || !std::isfinite(value)) {
+    // Only the characters of a decimal number: strtod alone would also take "nan",
+    // "inf" and hexadecimal forms. The program sets no locale, so "." is the point.
+    const bool decimal = n > 0 && token.find_first_not_of("0123456789+-.eE") == token.npos;
+    const std::string copy(token);
+    char* end = nullptr;
+    const double value = decimal ? std::strtod(copy.c_str(), &end) : 0.0;
+    if (!decimal || end != copy.c_str() + n || !std::isfinite(value)) {
       throw read_error(line_, quoted(token) + " is not a number (" + std::string(what) + ")");
     }
     rest_.remove_prefix(n);

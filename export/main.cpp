@@ -2,6 +2,9 @@
 // tool. OUT is FILE with .glb in place of .inc by default; an OUT ending in .gltf gets
 // the JSON form, with its buffer inside. The output appears whole or not at all: it is
 // written beside OUT under a temporary name and renamed at the end.
+//
+// The web page's "Download .glb" runs this same command, built as WebAssembly, on the
+// page's in-memory copy of the file it wrote: povvesk_export_page below.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,13 +66,15 @@ std::string read_whole(const std::string& file, std::string& content) {
 // Writes `bytes` to a new file beside `out`, then renames it to `out`; on a failure
 // nothing is left but what `out` held before. Returns "" or the reason it failed.
 std::string write_whole(const std::string& out, const std::string& bytes) {
-  std::string temporary = out + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
+  // A new file of its own (O_EXCL), with the permissions the umask gives any new file.
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = out + ".part" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return std::strerror(errno);
+  }
   if (fd < 0) return std::strerror(errno);
-  // mkstemp makes the file for its owner alone; an export is an ordinary file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -90,9 +95,7 @@ std::string write_whole(const std::string& out, const std::string& bytes) {
   return "";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   using namespace povvesk::exporter;
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     return usage(stdout, 0);
@@ -143,3 +146,20 @@ int main(int argc, char** argv) {
                count(p.textures.size(), "texture").c_str(), count(bytes.size(), "byte").c_str());
   return 0;
 }
+
+}  // namespace
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's export: FILE in the module's memory file system, written to FILE.glb there.
+extern "C" EMSCRIPTEN_KEEPALIVE int povvesk_export_page(const char* file) {
+  char name[] = "povvesk-export";
+  char* args[] = {name, const_cast<char*>(file), nullptr};
+  return run(2, args);
+}
+#else
+int main(int argc, char** argv) {
+  return run(argc, argv);
+}
+#endif

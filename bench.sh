@@ -78,3 +78,17 @@ for run in 1 2 3; do
   build/povvesk_screen_bench --scripted "$work/native.$run" 25
   node bench/web_generation.js build-web "$(command -v chromium)" "$work/native.$run" 25
 done
+
+# povvesk-export on a 5000-sphere packing that the program writes: nine runs of the
+# whole command, the least and the median time, and the size of the export.
+echo
+echo "povvesk-export of a 5000-sphere packing:"
+build/tests/povvesk_expect "$work/big.inc" line:1 line:1 line:300 line:7 line:5000 line:0.01 \
+  line:75 line:1 key:87 >/dev/null
+grep -q "Objects generated :  5000" "$work/big.inc" || echo "(the packing has fewer than 5000 spheres)"
+for run in 1 2 3 4 5 6 7 8 9; do
+  start=$(date +%s%N)
+  build/povvesk-export "$work/big.inc" "$work/big.glb" 2>/dev/null
+  echo $((($(date +%s%N) - start) / 1000))
+done | sort -n | awk '{ t[NR] = $1 } END { printf "least %.1f ms, median %.1f ms", t[1] / 1000, t[5] / 1000 }'
+echo "; $(stat -c %s "$work/big.glb") bytes (a fraction of a second and 1.5 MB at most wanted)"

@@ -7,6 +7,9 @@
 #                               build: warnings are errors), logged in build.log
 #   build_program               only the program, into build-run/, showing the build's
 #                               progress; configured once, then only what changed
+#   setup_npm                   install the npm packages of web/ (three.js for the
+#                               page's 3D view, glTF-Validator for the tests) with
+#                               npm ci, when package-lock.json changed since
 #   setup_web_build             configure and build the web page into build-web/,
 #                               logged in build-web.log
 
@@ -55,7 +58,8 @@ clang_runtime_package() {
 }
 
 # What building the program needs.
-build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev unifont)
+build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev unifont libtinygltf-dev
+  nlohmann-json3-dev)
 
 setup_build() {
   local log="$povvesk_root/build.log"
@@ -74,16 +78,29 @@ build_program() {
   fi
   # The build tool checks what changed; with nothing changed this takes a moment.
   stage "Building povvesk in build-run/"
-  cmake --build "$dir" --target povvesk -j "$(nproc)" >&2
+  cmake --build "$dir" --target povvesk povvesk-export -j "$(nproc)" >&2
 }
 
 # What building the web page needs: Debian's Emscripten, whose compiler needs acorn
 # from node's system folder.
-web_packages=(cmake make emscripten node-acorn unifont)
+web_packages=(cmake make emscripten node-acorn unifont nodejs libtinygltf-dev nlohmann-json3-dev)
+
+# npm ci once, and again only when the lock file is newer than what it installed; so
+# the web build needs the npm registry only the first time.
+setup_npm() {
+  local web="$povvesk_root/web"
+  if ! command -v npm >/dev/null 2>&1; then
+    setup_packages npm
+  fi
+  [ "$web/node_modules/.package-lock.json" -nt "$web/package-lock.json" ] && return 0
+  stage "Installing the npm packages of web/ (npm ci)"
+  (cd "$web" && npm ci --no-audit --no-fund --loglevel=error) >&2
+}
 
 # Configures and builds the web page into build-web/ (the page itself in build-web/page/).
 setup_web_build() {
   local log="$povvesk_root/build-web.log"
+  setup_npm
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
   stage "Configuring and building the web page into build-web/ (log: build-web.log)"
   emcmake cmake -S "$povvesk_root" -B "$povvesk_root/build-web" -DCMAKE_BUILD_TYPE=Release \

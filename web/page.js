@@ -138,6 +138,38 @@
     link.click();
   }
 
+  // After W: "View in 3D" and "Download .glb", which load the 3D part (3d/) the first
+  // time either is pressed; before that the page holds none of it.
+  const view = document.getElementById("view3d");
+  let viewer = null;
+  function offer3d(name, bytes) {
+    const load = () => (viewer = viewer || import("./3d/view3d.js"));
+    const glb = () => load().then((v) => v.exportGlb(name, bytes));
+    const failed = (error) => {
+      note.textContent = " " + (error.message || error);
+    };
+    const button = (label, act) => {
+      const b = document.createElement("button");
+      b.textContent = label;
+      b.addEventListener("click", () => act().catch(failed));
+      message.appendChild(b);
+      return b;
+    };
+    button("View in 3D", () =>
+      glb().then((made) => viewer.then((v) => v.show(view, made.glb)).then(() => view.scrollIntoView()))
+    );
+    button("Download .glb", () =>
+      glb().then((made) => {
+        const link = document.createElement("a");
+        link.href = URL.createObjectURL(new Blob([made.glb], { type: "model/gltf-binary" }));
+        link.download = made.name;
+        link.click();
+        note.textContent = " " + made.name + ": " + made.glb.length + " bytes.";
+      })
+    );
+    const note = message.appendChild(document.createElement("span"));
+  }
+
   function ended(name, status) {
     page.ended = true;
     let bytes = null;
@@ -150,6 +182,7 @@
       message.textContent =
         "The program ended normally (exit status 0): " + name + " was written, " + bytes.length + " bytes.";
       offer(name, bytes);
+      offer3d(name, bytes);
     } else if (status === 0) {
       message.textContent = "The program ended normally (exit status 0) without writing " + name + ".";
     } else {
@@ -164,6 +197,7 @@
     const file = fileName();
     message.textContent = file.note;
     again.hidden = true;
+    if (viewer) viewer.then((v) => v.close());
     page = makePage();
     window.povveskPage = page;
     const current = page;

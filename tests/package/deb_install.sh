@@ -168,6 +168,17 @@ if [ -f "$share/vesk.pov" ] && [ -s "$run/vesk.inc" ] && command -v povray >/dev
   fi
 fi
 
+# The installed povvesk-export writes that file as binary glTF.
+if [ -s "$run/vesk.inc" ]; then
+  if (cd "$run" && povvesk-export vesk.inc) >"$run/export.log" 2>&1 &&
+    [ "$(head -c 4 "$run/vesk.glb" 2>/dev/null)" = glTF ]; then
+    echo "the installed povvesk-export wrote vesk.glb: $(cat "$run/export.log")"
+  else
+    cat "$run/export.log"
+    check "the installed povvesk-export writes vesk.glb from the file written" false
+  fi
+fi
+
 # The manual page, found by man in the installed tree.
 export MANPATH=$root/usr/share/man
 check "man finds the installed page" \

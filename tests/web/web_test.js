@@ -4,8 +4,10 @@
 // same answers under the same frozen clock, the canvas after the redraw compared
 // pixel for pixel with the scripted screen's, and the ways a run ends.
 //   node web_test.js GROUP --page DIR --expect POVVESK_EXPECT --faketime LIBFAKETIME
-//                    --chromium CHROMIUM --scratch DIR
-// GROUP is "files" or "endings". Exits 0 when all pass, 1 on a failure, 77 (skipped)
+//                    --chromium CHROMIUM --scratch DIR [--export POVVESK_EXPORT
+//                    --modules NODE_MODULES]
+// GROUP is "files", "endings" or "view3d" (the 3D view and the .glb download, which
+// need --export and --modules). Exits 0 when all pass, 1 on a failure, 77 (skipped)
 // when the page is not built or Chromium cannot start here, saying why.
 "use strict";
 
@@ -216,6 +218,116 @@ const endingCases = [
   },
 ];
 
+// The page's files loaded so far, and their bytes (as served, the page itself too).
+const loadedFiles =
+  "[performance.getEntriesByType('navigation')[0], ...performance.getEntriesByType('resource')]" +
+  ".map((e) => [new URL(e.name).pathname, e.encodedBodySize])";
+
+// What the 3D view's canvas shows: how many pixels differ from its corner (the
+// background), and a sum that changes when the picture does.
+const canvasSeen = `(() => {
+  const c = document.querySelector("#view3d canvas");
+  if (!c) return null;
+  const t = document.createElement("canvas");
+  t.width = c.width;
+  t.height = c.height;
+  const g = t.getContext("2d");
+  g.drawImage(c, 0, 0);
+  const d = g.getImageData(0, 0, t.width, t.height).data;
+  let lit = 0, sum = 0;
+  for (let i = 0; i < d.length; i += 4) {
+    if (Math.abs(d[i] - d[0]) + Math.abs(d[i + 1] - d[1]) + Math.abs(d[i + 2] - d[2]) > 24) ++lit;
+    sum = (sum * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) % 1000000007;
+  }
+  return { lit, pixels: d.length / 4, sum, background: [d[0], d[1], d[2]] };
+})()`;
+
+// After W: the page before the 3D part, "Download .glb" against povvesk-export run on
+// the downloaded include file, and "View in 3D" showing the spheres, turned by a mouse
+// drag and a finger.
+async function view3d(browser, base) {
+  const folder = path.join(args.scratch, "view3d");
+  fs.mkdirSync(folder, { recursive: true });
+  await browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+  const page = await openPage(browser, base, "?file=ball.inc");
+  // Whole spheres in a ball, 200 deep, 4 textures, 300 spheres: a packing with depth.
+  await answer(page, ["1", "3", "200", "4", "300", "1", "40", "1"]);
+  await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 60000, rowsText);
+  await page.type("W");
+  await page.waitFor(messageText + ".includes('ended')", 30000, messageText);
+  const inc = await downloaded(folder, "ball.inc", 30000);
+  check(inc !== null, "view3d: the include file is downloaded");
+  const spheres = (inc.toString("latin1").match(/object \{ VeskObject/g) || []).length;
+
+  const before = await page.evaluate(loadedFiles);
+  const beforeBytes = before.reduce((n, [, size]) => n + size, 0);
+  check(beforeBytes <= 600 * 1024 && !before.some(([name]) => name.startsWith("/3d/")),
+    "view3d: before the 3D view the page is " + beforeBytes + " bytes in " + before.length +
+      " files, none of 3d/ (at most 614400)");
+
+  const button = (label) =>
+    "[...document.querySelectorAll('#message button')].find((b) => b.textContent === '" + label + "')";
+  await page.evaluate(button("Download .glb") + ".click()");
+  const glb = await downloaded(folder, "ball.glb", 60000);
+  const native = path.join(args.scratch, "native");
+  fs.mkdirSync(native, { recursive: true });
+  fs.writeFileSync(path.join(native, "ball.inc"), inc);
+  execFileSync(args.export, [path.join(native, "ball.inc")], { stdio: "ignore" });
+  const want = fs.readFileSync(path.join(native, "ball.glb"));
+  check(glb !== null && Buffer.compare(glb, want) === 0,
+    "view3d: the downloaded ball.glb equals povvesk-export's for ball.inc (" + want.length + " bytes)");
+  if (glb) {
+    const validator = require(path.join(args.modules, "gltf-validator"));
+    const report = await validator.validateBytes(new Uint8Array(glb));
+    check(report.issues.numErrors === 0 && report.issues.numWarnings === 0,
+      "view3d: glTF-Validator finds " + report.issues.numErrors + " errors and " +
+        report.issues.numWarnings + " warnings in the download");
+  }
+
+  await page.evaluate(button("View in 3D") + ".click()");
+  await page.waitFor("window.povvesk3d && window.povvesk3d.frames > 0", 60000, messageText);
+  const shown = await page.evaluate("window.povvesk3d.spheres");
+  check(shown === spheres && spheres === 300, "view3d: the view holds the file's " + spheres + " spheres: " + shown);
+  const seen = await page.evaluate(canvasSeen);
+  check(seen && seen.lit > seen.pixels * 0.05,
+    "view3d: the canvas shows the spheres: " + (seen ? seen.lit + " of " + seen.pixels + " pixels lit, background " + seen.background : "no canvas"));
+
+  // A drag with the mouse turns the packing.
+  const box = await page.evaluate(
+    "(() => { const r = document.querySelector('#view3d canvas').getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()"
+  );
+  const [cx, cy] = [box[0] + box[2] / 2, box[1] + box[3] / 2];
+  const mouse = (type, x, y, buttons) =>
+    page.send("Input.dispatchMouseEvent", { type, x, y, button: "left", buttons, clickCount: 1 });
+  await mouse("mousePressed", cx, cy, 1);
+  for (let i = 1; i <= 5; ++i) await mouse("mouseMoved", cx + 30 * i, cy + 10 * i, 1);
+  await mouse("mouseReleased", cx + 150, cy + 50, 0);
+  await page.waitFor("(" + canvasSeen + ").sum !== " + seen.sum, 30000, "window.povvesk3d.frames");
+  const turned = await page.evaluate(canvasSeen);
+  check(turned.lit > turned.pixels * 0.05, "view3d: a mouse drag turns the packing, still in view (" + turned.lit + " pixels lit)");
+  // And so does a finger.
+  const touch = (type, points) => page.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+  await touch("touchStart", [{ x: cx, y: cy }]);
+  for (let i = 1; i <= 5; ++i) await touch("touchMove", [{ x: cx - 25 * i, y: cy }]);
+  await touch("touchEnd", []);
+  await page.waitFor("(" + canvasSeen + ").sum !== " + turned.sum, 30000, "window.povvesk3d.frames");
+  const fingered = await page.evaluate(canvasSeen);
+  check(fingered.sum !== turned.sum && fingered.lit > fingered.pixels * 0.05,
+    "view3d: a finger's drag turns it too (" + fingered.lit + " pixels lit)");
+  // POVVESK_SCREENSHOTS=DIR keeps a picture of the page with its 3D view, for the README.
+  if (process.env.POVVESK_SCREENSHOTS) {
+    await page.evaluate("document.getElementById('view3d').scrollIntoView()");
+    const shot = await page.send("Page.captureScreenshot", { format: "png" });
+    fs.writeFileSync(path.join(process.env.POVVESK_SCREENSHOTS, "web-3d.png"), Buffer.from(shot.data, "base64"));
+  }
+
+  const after = await page.evaluate(loadedFiles);
+  const afterBytes = after.reduce((n, [, size]) => n + size, 0);
+  console.log("     the page's files after the 3D view: " + afterBytes + " bytes in " + after.length + " files: " +
+    after.map(([name, size]) => name + " " + size).join(", "));
+  check(page.errors.length === 0, "view3d: no errors in the page " + page.errors.join("; "));
+}
+
 (async () => {
   if (!args.page || !fs.existsSync(path.join(args.page, "povvesk.wasm"))) {
     skip("the web page is not built (./web.sh --build makes build-web/page/)");
@@ -225,7 +337,9 @@ const endingCases = [
   fs.mkdirSync(args.scratch, { recursive: true });
   const server = await serve(path.resolve(args.page));
   const base = "http://127.0.0.1:" + server.address().port;
-  const browser = Browser.launch(args.chromium, path.join(args.scratch, "profile"));
+  // WebGL without a GPU: Chromium's own software renderer, SwiftShader.
+  const browser = Browser.launch(args.chromium, path.join(args.scratch, "profile"),
+    args.group === "view3d" ? ["--enable-unsafe-swiftshader", "--use-angle=swiftshader"] : []);
   if (!(await browser.ready())) {
     server.close();
     skip("Chromium does not start here: " + browser.stderr.split("\n").slice(-3).join(" "));
@@ -233,6 +347,8 @@ const endingCases = [
   try {
     if (args.group === "files") {
       for (const c of fileCases) await writes(browser, base, c);
+    } else if (args.group === "view3d") {
+      await view3d(browser, base);
     } else {
       for (const c of endingCases) await ends(browser, base, c);
     }

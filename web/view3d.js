@@ -1,0 +1,112 @@
+// The page's 3D view and its glTF download, loaded only when asked for after W. The
+// glTF comes from povvesk-export itself, built as WebAssembly (export.js), run on the
+// page's copy of the include file the program wrote; three.js shows it in a WebGL
+// canvas, turned with the mouse or a finger (OrbitControls: drag to orbit, wheel or
+// pinch to zoom, right button or two fingers to pan).
+import * as THREE from "three";
+import { GLTFLoader } from "./loaders/GLTFLoader.js";
+import { OrbitControls } from "./controls/OrbitControls.js";
+import povveskExport from "./export.js";
+
+let exporter = null;
+
+// The .glb that povvesk-export writes for `bytes`, the include file `name`; throws with
+// the command's message when it cannot read the file.
+export async function exportGlb(name, bytes) {
+  const said = [];
+  exporter = exporter || (await povveskExport({ print: (t) => said.push(t), printErr: (t) => said.push(t) }));
+  const out = name.replace(/\.inc$/, "") + ".glb";
+  exporter.FS.writeFile(name, bytes);
+  const status = exporter.ccall("povvesk_export_page", "number", ["string"], [name]);
+  exporter.FS.unlink(name);
+  if (status !== 0) throw new Error(said.join("\n"));
+  const glb = exporter.FS.readFile(out);
+  exporter.FS.unlink(out);
+  return { name: out, glb: glb, message: said.join("\n") };
+}
+
+// Spheres that share a mesh and a material are drawn as one InstancedMesh: one draw
+// call for each texture, not for each sphere.
+function instanced(scene) {
+  scene.updateMatrixWorld(true);
+  const groups = new Map();
+  scene.traverse((o) => {
+    if (!o.isMesh) return;
+    const key = o.geometry.uuid + " " + o.material.uuid;
+    if (!groups.has(key)) groups.set(key, []);
+    groups.get(key).push(o);
+  });
+  const root = new THREE.Group();
+  let spheres = 0;
+  for (const meshes of groups.values()) {
+    const many = new THREE.InstancedMesh(meshes[0].geometry, meshes[0].material, meshes.length);
+    meshes.forEach((m, i) => many.setMatrixAt(i, m.matrixWorld));
+    many.computeBoundingSphere();
+    root.add(many);
+    spheres += meshes.length;
+  }
+  return { root, spheres };
+}
+
+let shown = null;
+
+// Shows the glTF `glb` in `container`, replacing what it showed before.
+export async function show(container, glb) {
+  close();
+  const data = glb.buffer.slice(glb.byteOffset, glb.byteOffset + glb.byteLength);
+  const gltf = await new Promise((resolve, reject) => new GLTFLoader().parse(data, "", resolve, reject));
+  const { root, spheres } = instanced(gltf.scene);
+
+  const scene = new THREE.Scene();
+  // The background and lights of the example scenes: dark blue, a light at the
+  // camera and one above and to the left.
+  scene.background = new THREE.Color(0.02, 0.04, 0.1);
+  scene.add(root);
+  scene.add(new THREE.HemisphereLight(0xffffff, 0x202030, 1.2));
+  const key = new THREE.DirectionalLight(0xffffff, 2.0);
+  key.position.set(-1, 1, 1);
+  scene.add(key);
+
+  const width = Math.min(container.clientWidth || 960, 960);
+  const height = Math.round(width * 0.75);
+  const renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
+  renderer.setPixelRatio(window.devicePixelRatio || 1);
+  renderer.setSize(width, height);
+  renderer.domElement.setAttribute("aria-label", "The packing in 3D: drag to turn it, scroll or pinch to zoom");
+  container.appendChild(renderer.domElement);
+
+  // The camera on +Z looking at the packing's middle, far enough back for the whole
+  // bounding sphere to fit: glTF's default view, which shows what povvesk-render does.
+  const bounds = new THREE.Box3().setFromObject(root);
+  const centre = bounds.isEmpty() ? new THREE.Vector3() : bounds.getCenter(new THREE.Vector3());
+  const radius = bounds.isEmpty() ? 1 : Math.max(bounds.getSize(new THREE.Vector3()).length() / 2, 1e-3);
+  const camera = new THREE.PerspectiveCamera(40, width / height, radius / 100, radius * 100);
+  const distance = radius / Math.sin(THREE.MathUtils.degToRad(40 / 2));
+  camera.position.set(centre.x, centre.y, centre.z + distance);
+  camera.lookAt(centre);
+  key.position.copy(camera.position).add(new THREE.Vector3(-distance / 2, distance / 2, 0));
+
+  const controls = new OrbitControls(camera, renderer.domElement);
+  controls.target.copy(centre);
+  controls.update();
+  const state = { frames: 0, spheres: spheres };
+  const draw = () => {
+    renderer.render(scene, camera);
+    state.frames += 1;
+  };
+  controls.addEventListener("change", draw);
+  draw();
+  shown = { renderer, controls, state };
+  window.povvesk3d = state;
+  return state;
+}
+
+// Takes the 3D view away (the program runs again).
+export function close() {
+  if (!shown) return;
+  shown.controls.dispose();
+  shown.renderer.dispose();
+  shown.renderer.domElement.remove();
+  shown = null;
+  window.povvesk3d = null;
+}

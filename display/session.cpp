@@ -30,6 +30,7 @@ session* the_session = nullptr;
 
 void start_session(std::unique_ptr<backend> b) {
   last_text = {};
+  stop_requested = 0;
   current = std::make_unique<session>(std::move(b));
   the_session = current.get();
   catch_stop_signals();
@@ -37,11 +38,17 @@ void start_session(std::unique_ptr<backend> b) {
 
 void end_session() {
   if (!current) return;
-  current->out->close();
+  // The session leaves `current` before its backend is closed: an exit from inside
+  // the close (a library that gives up) then finds no session to close a second time.
+  const std::unique_ptr<session> ending = std::move(current);
   the_session = nullptr;
   last_text = {};
-  current.reset();
+  ending->out->close();
   release_stop_signals();
+}
+
+void request_stop(int sig) {
+  stop_requested = sig;
 }
 
 void use_backend(std::unique_ptr<backend> b) {

@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 stage "Checking the Debian packages the tests need"
 setup_packages "${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev faketime tmux \
   clang-format git xvfb xdotool x11-apps imagemagick povray libpng-dev clang \
-  lintian dpkg-dev binutils file man-db groff-base "${web_packages[@]}" chromium
+  lintian dpkg-dev binutils file man-db groff-base python3 "${web_packages[@]}" chromium
 # The sanitizer and libFuzzer runtimes of the clang that is installed.
 clang_runtime=$(clang_runtime_package)
 [ -z "$clang_runtime" ] || setup_packages "$clang_runtime"

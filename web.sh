@@ -10,6 +10,5 @@ cd "$(dirname "$0")"
 setup_packages "${web_packages[@]}" python3
 setup_web_build
 [ "${1:-}" = --build ] && exit 0
-port="${POVVESK_WEB_PORT:-8000}"
-echo "POV VESK: http://127.0.0.1:${port}/ (Ctrl+C stops)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/page
+# Says the address once it serves there, or in one line that the port is taken.
+exec python3 tools/serve_page.py "${POVVESK_WEB_PORT:-8000}" build-web/page

@@ -1,9 +1,5 @@
 #include "control/program.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +7,7 @@
 #include <vector>
 
 #include "control/dialogue.h"
+#include "control/output_file.h"
 #include "core/ending.h"
 #include "core/settings.h"
 #include "display/console.h"
@@ -38,41 +35,20 @@ const char* const help_text =
     "\n"
     "The manual: man povvesk\n";
 
-// Opens the output file for writing without changing it: a missing file is created
-// empty, an existing one keeps its content until the write key empties it.
-std::FILE* open_output(const char* name) {
-  const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* stream = fdopen(fd, "w");
-  if (stream == nullptr) close(fd);
-  return stream;
-}
-
-// Empties the output file in place, just before the include file goes into it, so
-// that a link, the file's owner and mode stay as they were. A device or a pipe has
-// nothing to empty.
-bool empty_output() {
-  const int fd = fileno(fpout);
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) return true;
-  return ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0;
-}
-
-// Writes the include file and makes sure all of it reached the file. On failure the
+// Writes the include file over the file at `name` as it is now. On failure the
 // graphics screen is closed first, so the message stays readable.
 void write_and_close(const char* name) {
-  bool ok = empty_output();
-  if (ok) {
+  const bool ok = replace_output(name, [](std::FILE* stream) {
+    fpout = stream;
+    bool written = true;
     try {
       write_pov_data();
     } catch (const write_error&) {
-      ok = false;
+      written = false;
     }
-  }
-  ok = std::fflush(fpout) == 0 && ok && !std::ferror(fpout);
-  ok = std::fclose(fpout) == 0 && ok;
-  fpout = nullptr;
+    fpout = nullptr;
+    return written;
+  });
   closegraph();
   if (!ok) {
     std::printf("## Error!  Can't write %s ... aborting\n", name);
@@ -178,8 +154,7 @@ int program_main(int argc, char** argv) {
   // A file that outgrows the size limit then fails its write, which is reported,
   // instead of ending the program at once with the file cut short and no word.
   std::signal(SIGXFSZ, SIG_IGN);
-  fpout = open_output(argv[1]);
-  if (fpout == nullptr) {
+  if (!check_output(argv[1])) {
     std::printf("## Error!  Can't open %s ... aborting\n", argv[1]);
     return 1;
   }

@@ -60,5 +60,7 @@ screen* active_screen();
 // The signal (SIGINT, SIGTERM or SIGHUP) that asked the program to stop, or 0. Once
 // one has come, no key can ever come: getch gives key_end and con_gets false.
 int stop_signal();
+// Asks the program to stop as signal `sig` would (a window's Ctrl+C is SIGINT).
+void request_stop(int sig);
 
 }  // namespace povvesk::display

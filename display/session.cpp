@@ -29,15 +29,22 @@ session* open_session() {
 }
 
 void start_session(std::unique_ptr<backend> b) {
+  stop_requested = 0;
   current = std::make_unique<session>(std::move(b));
   catch_stop_signals();
 }
 
 void end_session() {
   if (!current) return;
-  current->out->close();
-  current.reset();
+  // The session leaves `current` before its backend is closed: an exit from inside
+  // the close (a library that gives up) then finds no session to close a second time.
+  const std::unique_ptr<session> ending = std::move(current);
+  ending->out->close();
   release_stop_signals();
+}
+
+void request_stop(int sig) {
+  stop_requested = sig;
 }
 
 void use_backend(std::unique_ptr<backend> b) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,12 @@
 #include "display/line_editor.h"
 #include "display/utf8.h"
 #include "display/window_font.h"
+
+#ifdef POVVESK_X11_ERRORS
+// Last: Xlib's macros (None, Status, Bool, ...) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#endif
 
 namespace povvesk::display {
 
@@ -133,6 +140,41 @@ class quiet_stderr {
   int saved_;
 };
 
+#ifdef POVVESK_X11_ERRORS
+// SDL wakes its own wait for events by sending a message to its window on a second X
+// connection, whose replies and errors it never reads. A message that the X server
+// handles only after the window is gone (a busy machine or server) fails with
+// BadWindow; SDL reads that error when it closes the connection, and Xlib's default
+// handler would end the program there, with status 1 and in the middle of SDL's
+// shutdown. That one error is harmless and ignored; every other one goes to the
+// handler that was there before, as it would have.
+XErrorHandler previous_x_handler = nullptr;
+bool x_handler_installed = false;
+
+int on_x_error(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return previous_x_handler != nullptr ? previous_x_handler(display, error) : 0;
+}
+
+// Installed before SDL's video starts, so that SDL, which puts back the handler it
+// found when it closes its connections, leaves this one in place for that moment.
+void install_x_error_handler() {
+  if (x_handler_installed) return;
+  previous_x_handler = XSetErrorHandler(on_x_error);
+  x_handler_installed = true;
+}
+
+// After SDL has closed its connections: the handler that was there before.
+void remove_x_error_handler() {
+  if (!x_handler_installed) return;
+  XSetErrorHandler(previous_x_handler);
+  x_handler_installed = false;
+}
+#else
+void install_x_error_handler() {}
+void remove_x_error_handler() {}
+#endif
+
 }  // namespace
 
 struct window_backend::impl {
@@ -163,7 +205,8 @@ struct window_backend::impl {
 
   std::deque<key_event> keys;  // key events from the window not yet taken
   key_reader codes;
-  bool closing = false;  // the window was asked to close: no key will come
+  bool closing = false;    // the window was asked to close: no key will come
+  bool shut_down = false;  // shut has run: SDL is not to be shut down again
 
   ~impl() { shut(); }
 
@@ -320,6 +363,22 @@ struct window_backend::impl {
     last_pump = steady::now();
   }
 
+  // Waits until a key event is queued, keeping the window shown meanwhile (the cursor
+  // blinks, an exposed window gets its picture back); false when none can come: the
+  // window is closing, or a stop was asked for.
+  bool await_key() {
+    for (;;) {
+      if (!keys.empty()) return true;
+      if (closing || stop_signal()) return false;
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, wait_slice_ms)) {
+        handle(e);
+        pump();
+      }
+      if (needs_render || changes() || cursor_on() != cursor_shown) refresh();
+    }
+  }
+
   bool open_audio();
   void flash();
 };
@@ -328,6 +387,7 @@ bool window_backend::impl::start() {
   // The session catches the stop signals itself; SDL must not turn them into quits.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   quiet_stderr quiet;
+  install_x_error_handler();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // With no desktop answering, SDL falls back on drivers that show nothing to the user.
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -359,6 +419,8 @@ bool window_backend::impl::start() {
 }
 
 void window_backend::impl::shut() {
+  if (shut_down) return;
+  shut_down = true;
   if (audio) SDL_CloseAudioDevice(audio);
   if (window) SDL_DestroyWindow(window);
   const bool started = SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0;
@@ -366,6 +428,7 @@ void window_backend::impl::shut() {
   window = nullptr;
   surface = nullptr;
   if (started) SDL_Quit();
+  remove_x_error_handler();
 }
 
 void window_backend::impl::handle(const SDL_Event& e) {
@@ -396,7 +459,11 @@ void window_backend::impl::handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN: {
       const SDL_Keycode sym = e.key.keysym.sym;
-      if ((e.key.keysym.mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
+      if ((e.key.keysym.mod & KMOD_CTRL) && sym == SDLK_c) {
+        // Ctrl+C interrupts, as a terminal's Ctrl+C does: no key, and the program ends
+        // as SIGINT ends it.
+        request_stop(SIGINT);
+      } else if ((e.key.keysym.mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
         keys.push_back(typed(static_cast<char32_t>(sym - SDLK_a) + 1));  // Ctrl+A is 1
       } else if (const named_key k = key_for_sdl(sym); k != named_key::none) {
         keys.push_back(pressed(k));
@@ -518,13 +585,7 @@ int window_backend::read_key(bool wait) {
   }
   for (;;) {
     if (const int code = take(); code != key_none) return code;
-    if (p.closing || stop_signal()) return povvesk::key_end;
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, wait_slice_ms)) {
-      p.handle(e);
-      p.pump();
-    }
-    if (p.needs_render || p.changes() || p.cursor_on() != p.cursor_shown) p.refresh();
+    if (!p.await_key()) return povvesk::key_end;
   }
 }
 
@@ -534,20 +595,12 @@ bool window_backend::read_line(std::string& line, line_echo& echo) {
   // before it is not taken as typed.
   p.codes.drop_second();
   line_editor editor(echo);
-  for (;;) {
-    while (p.keys.empty()) {
-      if (p.closing || stop_signal()) return false;
-      SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, wait_slice_ms)) {
-        p.handle(e);
-        p.pump();
-      }
-      if (p.needs_render || p.changes() || p.cursor_on() != p.cursor_shown) p.refresh();
-    }
+  while (p.await_key()) {
     const key_event e = p.keys.front();
     p.keys.pop_front();
     if (bool read; editor.take_until_over(e, line, read)) return read;
   }
+  return false;
 }
 
 void window_backend::bell() {

@@ -3,6 +3,8 @@
 // else ends the program (no screen, a signal, Ctrl+C, the quit key).
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "tests/files.h"
 #include "tests/tmux_harness.h"
 
@@ -149,6 +151,64 @@ INSTANTIATE_TEST_SUITE_P(
                       kept_end{"HangUpAtTheKey", SIGHUP, "", true, 128 + SIGHUP},
                       kept_end{"InterruptInTheDialogue", 0, "C-c", false, 128 + SIGINT},
                       kept_end{"QuitKey", 0, "q", true, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The file changed under the program while the dialogue is open: W writes to the name
+// on the command line as it is then, or says that it can't, with the user's file as it
+// was.
+struct changed_file {
+  const char* name;
+  std::function<void(const fs::path& dir)> change;
+  int status;
+  bool written;  // the packing is at the name afterwards, else nothing is
+};
+
+void PrintTo(const changed_file& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ChangedFile : public pty::terminal_run, public ::testing::WithParamInterface<changed_file> {};
+
+TEST_P(ChangedFile, WriteGoesToTheNameAsItIsThen) {
+  const changed_file& c = GetParam();
+  const std::string mine = "#declare Mine = sphere { <0, 0, 0> 1 }\n";
+  fs::create_directory(dir_ / "sub");
+  const fs::path name = dir_ / "sub" / "scene.inc";
+  std::ofstream(name) << mine;
+  start({name.string()});
+  dialogue(std::vector<std::string>(8, ""));
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  c.change(dir_);
+  keys({"W"});
+  ASSERT_EQ(status(), c.status);
+  expect_terminal_restored();
+  if (c.written) {
+    EXPECT_TRUE(read_file(name).starts_with("//  File generated with POV-Vesk Utility"))
+        << read_file(name).substr(0, 80);
+  } else {
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_EQ(testing::lines_of(screen())[0],
+              "## Error!  Can't write " + name.string() + " ... aborting");
+  }
+  if (fs::exists(dir_ / "moved.inc")) {
+    EXPECT_EQ(read_file(dir_ / "moved.inc"), mine) << "the user's file was overwritten";
+  }
+  // Nothing but what the test and the program's run left.
+  for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+    EXPECT_FALSE(e.path().filename().string().starts_with(".povvesk-")) << e.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, ChangedFile,
+    ::testing::Values(
+        changed_file{"Moved",
+                     [](const fs::path& d) { fs::rename(d / "sub/scene.inc", d / "moved.inc"); }, 0,
+                     true},
+        changed_file{"Removed", [](const fs::path& d) { fs::remove(d / "sub/scene.inc"); }, 0,
+                     true},
+        changed_file{"FolderRemoved", [](const fs::path& d) { fs::remove_all(d / "sub"); }, 1,
+                     false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -2,6 +2,11 @@
 // each bad answer leaves, the end of input at every prompt, and signals during
 // placement and at the key prompt. After each, nothing is lost and the terminal is
 // as it was.
+#include <sys/syscall.h>
+
+#include <algorithm>
+#include <sstream>
+
 #include "tests/bad_answers.h"
 #include "tests/files.h"
 #include "tests/tmux_harness.h"
@@ -82,26 +87,60 @@ void PrintTo(const signal_case& s, std::ostream* os) {
 class SignalInATerminal : public pty::terminal_run,
                           public ::testing::WithParamInterface<signal_case> {};
 
-// 5000 spheres of radius 4 to 6 in a shallow box: seconds of placement, in which
-// many spheres need more than 31 candidates, so the stop is seen at a poll.
+// 5000 spheres of radius 4 to 6 in a shallow box: from the first spheres on, many need
+// more than 31 candidates, so the placement polls at once.
 const std::vector<std::string> long_placement = {"1", "2", "40", "1", "5000", "4", "6", "1"};
+
+// Whether the process is held in a write: the system call it is in, as the kernel
+// tells it, is write.
+bool held_writing(pid_t pid) {
+  std::istringstream call(read_file("/proc/" + std::to_string(pid) + "/syscall"));
+  long number = -1;
+  call >> number;
+  return number == SYS_write;
+}
 
 TEST_P(SignalInATerminal, EndsAsTheSignalWouldWithNothingWritten) {
   const signal_case& s = GetParam();
   start();
-  dialogue(long_placement);
-  if (s.during_placement) {
-    ASSERT_TRUE(wait_for_text(" Units")) << shown_;
-    ASSERT_EQ(shown_.find(pty::choice_prompt), std::string::npos) << "placement already done";
-  } else {
-    ASSERT_TRUE(wait_for_choice()) << shown_;
-  }
+  // What the program writes to the terminal, as it comes.
+  tmux({"pipe-pane", "-t", "pty", "-o", "cat >> " + pty::quoted((dir_ / "written").string())});
   const pid_t pid = program_pid();
   ASSERT_GT(pid, 0);
-  kill(pid, s.sig);
+  if (s.during_placement) {
+    // A placement takes a fraction of a second, less than a look at the screen may
+    // take on a busy machine; so the program is held where the test says. The last
+    // answer is typed; once it shows, the terminal's output is stopped (Ctrl+S) as the
+    // answer is ended, so that the program, having read it, waits to write the line
+    // end. The signal comes then, and the output flows again (Ctrl+Q): the dialogue
+    // is over, and the placement's first poll sees the stop.
+    dialogue({long_placement.begin(), long_placement.end() - 1});
+    ASSERT_TRUE(wait_for_prompt(7)) << shown_;
+    tmux({"send-keys", "-t", "pty", "-l", long_placement.back()});
+    ASSERT_TRUE(wait_for([](const std::vector<std::string>& rows) {
+      return std::any_of(rows.begin(), rows.end(),
+                         [](const std::string& r) { return r.ends_with("] : 1"); });
+    })) << shown_;
+    keys({"C-s", "Enter"});
+    const auto deadline = std::chrono::steady_clock::now() + pty::wait_limit;
+    while (!held_writing(pid) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(held_writing(pid)) << "the program is not held in a write";
+    kill(pid, s.sig);
+    keys({"C-q"});
+  } else {
+    dialogue(long_placement);
+    ASSERT_TRUE(wait_for_choice()) << shown_;
+    kill(pid, s.sig);
+  }
   ASSERT_EQ(status(), 128 + s.sig);
   expect_terminal_restored();
   EXPECT_EQ(read_file(out()), "");
+  if (s.during_placement) {
+    EXPECT_EQ(read_file(dir_ / "written").find("W>rite"), std::string::npos)
+        << "the placement ran to its end";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -363,9 +363,9 @@ TEST_F(Program, ExistingFileKeepsItsContentUntilWrite) {
   }
 }
 
-// The write key empties the file and writes it in place: a longer old content leaves
-// nothing behind, a link stays a link, and the file keeps its mode.
-TEST_F(Program, WriteReplacesTheContentInPlace) {
+// The write key replaces the file whole: a longer old content leaves nothing behind,
+// a link stays a link to the file it named, and the file keeps its mode.
+TEST_F(Program, WriteReplacesTheWholeFile) {
   const fs::path target = dir_ / "target.inc";
   std::ofstream(target, std::ios::binary) << std::string(1 << 20, '\x01');
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);

@@ -33,6 +33,14 @@ status=0
 check "a file of another's gives status 1 (got $status)" test "$status" -eq 1
 check "a file of another's is named as such" grep -q "not an include file written by povvesk" err
 
+# An empty file, as Q or any end but W leaves a new one: it says so, and that W writes it.
+: >empty.inc
+status=0
+"$render" empty.inc 2>err || status=$?
+check "an empty file gives status 1 (got $status)" test "$status" -eq 1
+check "an empty file is named as such, with W" grep -q "empty.inc is empty: .* press W" err
+check "an empty file is not called another's" sh -c '! grep -q "not an include file" err'
+
 # No file, or an option it does not know: the usage line, status 2.
 for args in "" "-x"; do
   status=0

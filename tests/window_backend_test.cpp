@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -277,7 +278,8 @@ TEST_F(window_screen, GetchGivesTheCodeOfEachKey) {
 }
 
 // A letter's key with the modifiers held, as the desktop reports it: with either
-// Ctrl, whatever else is held or locked, the letter's control code (Ctrl+A is 1);
+// Ctrl, whatever else is held or locked, the letter's control code (Ctrl+A is 1; Ctrl+C
+// interrupts, below);
 // without Ctrl the key gives nothing of its own, since its character, if any, comes
 // as text.
 TEST_F(window_screen, CtrlWithALetterGivesItsControlCodeWhateverElseIsHeld) {
@@ -288,24 +290,24 @@ TEST_F(window_screen, CtrlWithALetterGivesItsControlCodeWhateverElseIsHeld) {
     std::vector<int> codes;
   };
   const modifier_case cases[] = {
-      {"Left Ctrl+C", SDLK_c, KMOD_LCTRL, {3}},
-      {"Right Ctrl+C", SDLK_c, KMOD_RCTRL, {3}},
-      {"both Ctrls+C", SDLK_c, KMOD_LCTRL | KMOD_RCTRL, {3}},
+      {"Left Ctrl+X", SDLK_x, KMOD_LCTRL, {24}},
+      {"Right Ctrl+X", SDLK_x, KMOD_RCTRL, {24}},
+      {"both Ctrls+X", SDLK_x, KMOD_LCTRL | KMOD_RCTRL, {24}},
       {"Right Ctrl+A", SDLK_a, KMOD_RCTRL, {1}},
       {"Right Ctrl+Z", SDLK_z, KMOD_RCTRL, {26}},
-      {"Left Ctrl+Left Shift+C", SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, {3}},
-      {"Right Ctrl+Right Shift+C", SDLK_c, KMOD_RCTRL | KMOD_RSHIFT, {3}},
-      {"Left Ctrl+C, Caps Lock on", SDLK_c, KMOD_LCTRL | KMOD_CAPS, {3}},
-      {"Right Ctrl+C, Num Lock on", SDLK_c, KMOD_RCTRL | KMOD_NUM, {3}},
-      {"C alone", SDLK_c, KMOD_NONE, {}},
-      {"Left Shift+C", SDLK_c, KMOD_LSHIFT, {}},
-      {"Right Shift+C", SDLK_c, KMOD_RSHIFT, {}},
-      {"C, Caps Lock on", SDLK_c, KMOD_CAPS, {}},
-      {"Left Alt+C", SDLK_c, KMOD_LALT, {}},
-      {"Right Alt+C", SDLK_c, KMOD_RALT, {}},
-      {"AltGr+C", SDLK_c, KMOD_MODE, {}},
-      {"Left GUI+C", SDLK_c, KMOD_LGUI, {}},
-      {"Right GUI+C", SDLK_c, KMOD_RGUI, {}},
+      {"Left Ctrl+Left Shift+X", SDLK_x, KMOD_LCTRL | KMOD_LSHIFT, {24}},
+      {"Right Ctrl+Right Shift+X", SDLK_x, KMOD_RCTRL | KMOD_RSHIFT, {24}},
+      {"Left Ctrl+X, Caps Lock on", SDLK_x, KMOD_LCTRL | KMOD_CAPS, {24}},
+      {"Right Ctrl+X, Num Lock on", SDLK_x, KMOD_RCTRL | KMOD_NUM, {24}},
+      {"X alone", SDLK_x, KMOD_NONE, {}},
+      {"Left Shift+X", SDLK_x, KMOD_LSHIFT, {}},
+      {"Right Shift+X", SDLK_x, KMOD_RSHIFT, {}},
+      {"X, Caps Lock on", SDLK_x, KMOD_CAPS, {}},
+      {"Left Alt+X", SDLK_x, KMOD_LALT, {}},
+      {"Right Alt+X", SDLK_x, KMOD_RALT, {}},
+      {"AltGr+X", SDLK_x, KMOD_MODE, {}},
+      {"Left GUI+X", SDLK_x, KMOD_LGUI, {}},
+      {"Right GUI+X", SDLK_x, KMOD_RGUI, {}},
   };
   for (const modifier_case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -542,6 +544,31 @@ TEST_F(window_program, ClosedDuringTheDialogue) {
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(testing::read_file(path_), "old contents\n");
   EXPECT_EQ(display::active_screen(), nullptr) << "graphics closed";
+}
+
+// Ctrl+C is the interrupt, as in a terminal: in the dialogue and while spheres are
+// placed, the program stops as SIGINT stops it, the file as it was.
+TEST_F(window_program, CtrlCInterrupts) {
+  for (bool placing : {false, true}) {
+    SCOPED_TRACE(placing ? "while spheres are placed" : "in the dialogue");
+    if (!window_) window_ = window_backend::open();
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    if (placing) {
+      for (const char* answer : {"1", "1", "0", "1", "5000", "10", "75", "1"}) {
+        type(answer);
+        press(SDLK_RETURN);
+      }
+    } else {
+      type("1");
+      press(SDLK_RETURN);
+      type("2");  // typed, not yet ended by Return
+    }
+    press(SDLK_c, KMOD_LCTRL);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(display::stop_signal(), SIGINT);
+    EXPECT_EQ(testing::read_file(path_), "old contents\n");
+    EXPECT_EQ(display::active_screen(), nullptr);
+  }
 }
 
 TEST_F(window_program, ClosedWhileSpheresArePlaced) {

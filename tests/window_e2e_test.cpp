@@ -5,12 +5,18 @@
 // must equal the one this process makes by running the same answers on the scripted
 // screen. Every wait is for what the window shows; its time limit only ends a run that
 // has gone wrong.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -225,6 +232,194 @@ class x_server {
   Display* x_ = nullptr;
 };
 
+// --- A relay that holds back SDL's wakeups ----------------------------------------
+
+// The X server passed through a socket of the test's own, at DISPLAY=127.0.0.1:N.
+// On every connection but the first, the requests from the first X_SendEvent on are
+// held back until the first connection has closed. SDL keeps a second connection for
+// the wakeup messages it sends to its own window while it waits for events; held
+// back, they reach the server after the window they are for is gone, as they do when
+// a busy machine or X server handles that connection late.
+class x_relay {
+ public:
+  explicit x_relay(const std::string& server_display) : server_number_(server_display.substr(1)) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0 || pipe(wake_) != 0) return;
+    // A display number whose port no other relay has taken.
+    for (int tries = 0; tries < 800; ++tries) {
+      const int number = 200 + (getpid() + tries) % 800;
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+          listen(listener_, 8) == 0) {
+        display_ = "127.0.0.1:" + std::to_string(number);
+        break;
+      }
+    }
+    if (!display_.empty()) thread_ = std::thread([this] { run(); });
+  }
+  x_relay(const x_relay&) = delete;
+  x_relay& operator=(const x_relay&) = delete;
+  ~x_relay() {
+    if (thread_.joinable()) {
+      const char stop = 0;
+      (void)!write(wake_[1], &stop, 1);
+      thread_.join();
+    }
+    for (link& l : links_) {
+      if (l.client >= 0) ::close(l.client);
+      if (l.server >= 0) ::close(l.server);
+    }
+    for (int fd : {listener_, wake_[0], wake_[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  // The display the program is to use; empty when the relay could not start.
+  const std::string& display() const { return display_; }
+  // How many X_SendEvent requests came on the later connections so far.
+  int sent_events() const { return sent_count_; }
+
+ private:
+  struct link {
+    int client = -1, server = -1;
+    bool first = false;
+    bool setup_done = false;
+    bool holding = false;
+    bool big_endian = false;
+    std::string unparsed;  // bytes from the client not yet sent on
+  };
+
+  static void send_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+      const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
+      if (sent <= 0) return;
+      data += sent;
+      size -= static_cast<std::size_t>(sent);
+    }
+  }
+
+  std::uint32_t number_at(const link& l, std::size_t at, int bytes) const {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) {
+      const auto b = static_cast<unsigned char>(l.unparsed[at + static_cast<std::size_t>(i)]);
+      v = l.big_endian ? (v << 8) | b : v | (static_cast<std::uint32_t>(b) << (8 * i));
+    }
+    return v;
+  }
+
+  // Sends on what the client wrote, whole requests at a time, up to the first request
+  // that is to be held back.
+  void pass_on(link& l) {
+    for (;;) {
+      if (l.first && l.setup_done) {
+        send_all(l.server, l.unparsed.data(), l.unparsed.size());
+        l.unparsed.clear();
+        return;
+      }
+      if (l.holding && first_open_) return;
+      std::size_t size = 0;
+      if (!l.setup_done) {
+        if (l.unparsed.size() < 12) return;
+        l.big_endian = l.unparsed[0] == 'B';
+        const auto pad = [](std::uint32_t n) { return (n + 3) / 4 * 4; };
+        size = 12 + pad(number_at(l, 6, 2)) + pad(number_at(l, 8, 2));
+      } else {
+        if (l.unparsed.size() < 4) return;
+        size = 4 * std::size_t{number_at(l, 2, 2)};
+        if (size == 0) {  // a big request: its length follows
+          if (l.unparsed.size() < 8) return;
+          size = 4 * std::size_t{number_at(l, 4, 4)};
+        }
+        if (!l.holding && static_cast<unsigned char>(l.unparsed[0]) == send_event_opcode) {
+          ++sent_count_;
+          l.holding = first_open_;
+          if (l.holding) return;
+        }
+      }
+      if (l.unparsed.size() < size) return;
+      send_all(l.server, l.unparsed.data(), size);
+      l.unparsed.erase(0, size);
+      l.setup_done = true;
+      l.holding = false;
+    }
+  }
+
+  void accept_client() {
+    link l;
+    l.client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (l.client < 0) return;
+    l.server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string path = "/tmp/.X11-unix/X" + server_number_;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    if (l.server < 0 || connect(l.server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ::close(l.client);
+      if (l.server >= 0) ::close(l.server);
+      return;
+    }
+    l.first = !any_accepted_;
+    any_accepted_ = true;
+    links_.push_back(std::move(l));
+  }
+
+  void run() {
+    char buf[65536];
+    for (;;) {
+      std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+      for (const link& l : links_) {
+        fds.push_back({l.client, POLLIN, 0});
+        fds.push_back({l.server, POLLIN, 0});
+      }
+      if (poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (fds[0].revents != 0) return;
+      if (fds[1].revents & POLLIN) accept_client();
+      for (std::size_t i = 0; i < links_.size() && 2 + 2 * i < fds.size(); ++i) {
+        link& l = links_[i];
+        if (l.client < 0) continue;
+        if (fds[2 + 2 * i + 1].revents & (POLLIN | POLLHUP | POLLERR)) {
+          const ssize_t got = read(l.server, buf, sizeof buf);
+          if (got > 0) send_all(l.client, buf, static_cast<std::size_t>(got));
+        }
+        if (fds[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)) {
+          const ssize_t got = read(l.client, buf, sizeof buf);
+          if (got > 0) {
+            l.unparsed.append(buf, static_cast<std::size_t>(got));
+            pass_on(l);
+          } else {
+            // The client closed: so does its side at the server. Once the first
+            // connection is gone, whatever was held back goes on.
+            ::close(l.client);
+            ::close(l.server);
+            l.client = l.server = -1;
+            if (l.first) {
+              first_open_ = false;
+              for (link& other : links_) {
+                if (other.client >= 0) pass_on(other);
+              }
+            }
+          }
+        }
+      }
+      std::erase_if(links_, [](const link& l) { return l.client < 0; });
+    }
+  }
+
+  static constexpr unsigned char send_event_opcode = 25;  // X_SendEvent
+  std::string server_number_;
+  std::string display_;
+  int listener_ = -1;
+  int wake_[2] = {-1, -1};
+  std::vector<link> links_;
+  bool any_accepted_ = false;
+  bool first_open_ = true;
+  std::atomic<int> sent_count_ = 0;
+  std::thread thread_;
+};
+
 // --- The program in the window ----------------------------------------------------
 
 class window_run : public ::testing::Test {
@@ -256,10 +451,15 @@ class window_run : public ::testing::Test {
     }
   }
 
-  void start_program(const fs::path& file) {
+  // Starts the program on the test's X server, or on another display that leads to it.
+  void start_program(const fs::path& file, const std::string& display = "") {
     // The calendar stops; the cursor still blinks.
     std::vector<std::string> env = env_;
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    if (!display.empty()) {
+      std::erase_if(env, [](const std::string& e) { return e.starts_with("DISPLAY="); });
+      env.push_back("DISPLAY=" + display);
+    }
     program_ = std::make_unique<child>(testing::command{.argv = {POVVESK_BINARY, file.string()},
                                                         .env = environment(true, env),
                                                         .output = dir_ / "program.log"});
@@ -467,6 +667,131 @@ TEST_F(window_run_on_a_large_desktop, TwiceTheSizeAndTheCloseButtonEndsTheProgra
   EXPECT_TRUE(fs::exists(file));
   EXPECT_EQ(fs::file_size(file), 0u) << "nothing is written";
 }
+
+// Whether a row of the picture starts with `text`; with `cursor`, followed by the
+// lit underline of the cursor, as while that prompt reads its answer.
+bool shows_line(const picture& p, const std::string& text, bool cursor) {
+  const auto lit = [&](int col, int row) {
+    for (int y = (row + 1) * display::glyph_height - 2; y < (row + 1) * display::glyph_height;
+         ++y) {
+      for (int x = col * display::glyph_width; x < (col + 1) * display::glyph_width; ++x) {
+        if (!same(p.at(x, y), display::rgb{255, 255, 255})) return false;
+      }
+    }
+    return true;
+  };
+  for (int row = 0; row < 480 / display::glyph_height; ++row) {
+    if (shows_text(p, 0, row, text) && (!cursor || lit(static_cast<int>(text.size()), row))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What the scripted screen writes for these answers and then `key` under the frozen
+// clock: the file of the seed.
+std::string file_of_the_seed(const fs::path& file, const std::vector<std::string>& answers,
+                             int key) {
+  auto s = std::make_shared<display::script>();
+  for (const std::string& a : answers) s->answer(a);
+  s->key(key);
+  reset_settings();
+  display::use_backend(std::make_unique<display::scripted_backend>(s, 80, 30));
+  std::string name = file.string();
+  char arg0[] = "povvesk";
+  char* argv[] = {arg0, name.data(), nullptr};
+  EXPECT_EQ(program_main(2, argv), 0);
+  return read_file(file);
+}
+
+// Every way the program in the window ends, each on the X server as it is and with
+// SDL's wakeup messages held back until the window is gone. Each end gives its own
+// status, the file it promises, and no word from Xlib.
+struct window_end {
+  const char* name;
+  std::vector<std::string> answers;  // typed, each with Return
+  const char* wait_for;              // the line start shown before the last step
+  bool reading;                      // with the cursor after it: a line is being read
+  std::vector<std::string> then;     // xdotool keys, or "close" for the close button
+  int status;
+};
+
+void PrintTo(const window_end& e, std::ostream* os) {
+  *os << e.name;
+}
+
+const std::vector<std::string> quick_pass = {"1", "1", "", "1", "20", "5", "40", "1"};
+const char* const choice = "<W>rite <Q>uit <R>edo";
+const char* const menu = "Choice [1] : ";  // the first two prompts
+
+const window_end window_ends[] = {
+    {"Quit", quick_pass, choice, false, {"q"}, 0},
+    {"Write", quick_pass, choice, false, {"w"}, 0},
+    {"CloseButton", {"1"}, menu, true, {"close"}, 1},
+    {"ZeroAtTheFirstPrompt", {}, menu, true, {"0", "Return"}, 0},
+    {"EndOfInput", {"1"}, menu, true, {"ctrl+d"}, 1},
+    {"Interrupt", {"1"}, menu, true, {"ctrl+c"}, 128 + SIGINT},
+};
+
+class window_ends_run : public window_run,
+                        public ::testing::WithParamInterface<std::tuple<window_end, bool>> {};
+
+TEST_P(window_ends_run, EndsWithItsStatusAndNoXError) {
+  const auto& [e, held] = GetParam();
+  const fs::path file = dir_ / "scene.inc";
+  std::unique_ptr<x_relay> relay;
+  if (held) {
+    relay = std::make_unique<x_relay>(x_->display());
+    ASSERT_FALSE(relay->display().empty()) << "the relay did not start";
+  }
+  start_program(file, relay ? relay->display() : "");
+  ASSERT_TRUE(await([](const picture& p) {
+    return p.width == 640 && shows_text(p, 0, 1, "POV VESK - Generate Osculating Objects");
+  })) << "no dialogue; program log:\n"
+      << read_file(dir_ / "program.log");
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(window_)}));
+  for (const std::string& a : e.answers) ASSERT_TRUE(answer(a));
+  ASSERT_TRUE(await([&](const picture& p) { return shows_line(p, e.wait_for, e.reading); }))
+      << "never showed " << e.wait_for << "; program log:\n"
+      << read_file(dir_ / "program.log");
+  if (relay) {
+    // SDL sends a wakeup when an event comes while it waits; moving the window gives
+    // one, which the relay then holds back.
+    const steady::time_point end = steady::now() + wait_limit;
+    for (int k = 0; relay->sent_events() == 0 && steady::now() < end; ++k) {
+      const std::string at = std::to_string(20 + 20 * (k % 2));
+      ASSERT_TRUE(xdotool({"windowmove", std::to_string(window_), at, at}));
+    }
+    ASSERT_GT(relay->sent_events(), 0) << "SDL sent no wakeup";
+  }
+  if (e.then == std::vector<std::string>{"close"}) {
+    ASSERT_TRUE(x_->request_close(window_));
+  } else {
+    std::vector<std::string> args = {"key"};
+    args.insert(args.end(), e.then.begin(), e.then.end());
+    ASSERT_TRUE(xdotool(args));
+  }
+  const std::optional<int> status = program_->wait_for(wait_limit);
+  ASSERT_TRUE(status) << "the program did not end";
+  const std::string log = read_file(dir_ / "program.log");
+  EXPECT_EQ(*status, e.status) << "ended with status " << *status << "; program log:\n" << log;
+  EXPECT_EQ(log, "") << "ended with status " << *status;
+  const std::string written = read_file(file);
+  if (std::string(e.name) == "Write") {
+    EXPECT_EQ(written, file_of_the_seed(dir_ / "expected.inc", e.answers, 'w'));
+  } else {
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(written, "") << "nothing is written";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, window_ends_run,
+                         ::testing::Combine(::testing::ValuesIn(window_ends),
+                                            ::testing::Values(false, true)),
+                         [](const auto& p) {
+                           return std::string(std::get<0>(p.param).name) +
+                                  (std::get<1>(p.param) ? "_WakeupsHeldBack" : "");
+                         });
 
 }  // namespace
 }  // namespace povvesk

@@ -1,0 +1,139 @@
+#include "control/output_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+namespace povvesk {
+
+namespace {
+
+// The path that the chain of symbolic links at `path` ends in: the path itself when it
+// is no link, or a link whose target does not exist yet (a dangling link names the file
+// to create). Empty for a chain longer than the system would follow.
+std::string final_target(std::string path) {
+  for (int links = 0; links <= 40; ++links) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return {};
+    const std::string next(target, static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    path = next[0] == '/' || slash == std::string::npos ? next : path.substr(0, slash + 1) + next;
+  }
+  return {};
+}
+
+// The folder that holds `path`.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Blocks, while it lives, the signals that would end the program from outside (those
+// it catches only note the stop; the others would end it at once), so that none comes
+// between the temporary file's creation and its rename or removal. They come after.
+class held_signals {
+ public:
+  held_signals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                    SIGVTALRM, SIGPROF}) {
+      sigaddset(&held, sig);
+    }
+    sigprocmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~held_signals() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  held_signals(const held_signals&) = delete;
+  held_signals& operator=(const held_signals&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Writes into the stream and makes sure all of it reached the file: every write, the
+// flush, the sync (when `sync`) and the close.
+bool write_through(std::FILE* stream, const std::function<bool(std::FILE*)>& write, bool sync) {
+  bool ok = write(stream);
+  ok = std::fflush(stream) == 0 && ok && !std::ferror(stream);
+  ok = ok && (!sync || fsync(fileno(stream)) == 0);
+  return std::fclose(stream) == 0 && ok;
+}
+
+// A device or a pipe, written as it is.
+bool write_in_place(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::FILE* stream = fdopen(fd, "w");
+  if (stream == nullptr) {
+    close(fd);
+    return false;
+  }
+  return write_through(stream, write, false);
+}
+
+mode_t creation_mode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool check_output(const char* name) {
+  const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool replace_output(const char* name, const std::function<bool(std::FILE*)>& write) {
+  const std::string path = final_target(name);
+  if (path.empty()) return false;
+  const held_signals held;
+  struct stat st {};
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return write_in_place(path, write);
+
+  const std::string folder = folder_of(path);
+  std::string temp = folder + "/.povvesk-XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = true;
+  if (exists) {
+    // The owner where the system lets (root); a change of owner clears the set-id bits,
+    // so the mode comes after it.
+    (void)!fchown(fd, st.st_uid, st.st_gid);
+    ok = fchmod(fd, st.st_mode & 07777) == 0;
+  } else {
+    ok = fchmod(fd, creation_mode()) == 0;
+  }
+  std::FILE* stream = ok ? fdopen(fd, "w") : nullptr;
+  if (stream == nullptr) {
+    close(fd);
+    ok = false;
+  }
+  ok = ok && write_through(stream, write, true);
+  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // The new name on the disk too, as far as the folder lets itself be synced.
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
+}  // namespace povvesk

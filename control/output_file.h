@@ -1,0 +1,26 @@
+// The output file named on the command line: checked at the start, and replaced
+// whole by the include file at the write key.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+
+namespace povvesk {
+
+// Whether `name` can be opened for writing; a missing file is created empty, an
+// existing one is left as it is.
+bool check_output(const char* name);
+
+// Puts what `write` writes into the stream it is given at `name` as that name is now,
+// whole or not at all. Where `name` is a symbolic link, the file it points to (through
+// every link of the chain) is what is replaced, and the link stays. A regular file, or
+// a missing one, is written to a temporary file beside it, flushed to the disk and
+// renamed over the name: an existing file keeps its mode (and, where the system lets,
+// its owner), a new one gets the mode that creating it would give. A device or a pipe
+// is written as it is. False when any step fails or `write` returns false; the file
+// at the name is then as it was, and no temporary file is left, nor when a signal
+// comes meanwhile: the signals that would end the program wait until the replacement
+// is done or undone.
+bool replace_output(const char* name, const std::function<bool(std::FILE*)>& write);
+
+}  // namespace povvesk

@@ -167,9 +167,8 @@ class terminal_backend final : public backend {
   // One input event: a key, or nothing.
   enum class input { key, none, ended };
   input next_input(bool wait, key_event& e);
-  // Draws the screen's changes and shows them: one frame. Kept out of present, which
-  // the drawing calls thousands of times for every frame it shows.
-  [[gnu::noinline]] void show_frame(screen& s);
+  // Draws the screen's changes and shows them: one frame.
+  void show_frame(screen& s);
   void render(screen& s);
   void render_cells(const screen& s, int c0, int r0, int c1, int r1);
   void draw_cell(const screen& s, int col, int row);

@@ -348,9 +348,8 @@ struct window_backend::impl {
   // Whether the screen holds changes the window does not show yet.
   bool changes() const { return scr != nullptr && scr->changed.any(); }
 
-  // One frame. Kept out of present, which the drawing calls thousands of times for
-  // every frame it shows.
-  [[gnu::noinline]] void refresh() {
+  // One frame: the screen's changes drawn and shown.
+  void refresh() {
     const std::int64_t start = pacer.now();
     if (draw()) show();
     pacer.shown(start, pacer.now());

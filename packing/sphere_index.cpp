@@ -403,7 +403,7 @@ inline bool in_domain(double x, double y, double z) {
 }
 
 // The query's search of the cells, for a candidate in the domain.
-__attribute__((noinline)) double search_cells(double x, double y, double z, double walls) {
+double search_cells(double x, double y, double z, double walls) {
   double best = infinity;
   const double p[3] = {x, y, z};
   std::int64_t home[3];
@@ -437,8 +437,7 @@ __attribute__((noinline)) double search_cells(double x, double y, double z, doub
   };
   // Worked out again only when a nearer surface is found.
   double far = far_sq();
-  const auto visit = [&](const cell_list* row, std::int64_t ix, double gzy)
-      __attribute__((always_inline)) {
+  const auto visit = [&](const cell_list* row, std::int64_t ix, double gzy) {
     const cell_list& list = row[ix - g.ax[0].first];
     if (list.empty()) return false;
     const double gx = cell_gap(ix - home[0], fraction[0]);

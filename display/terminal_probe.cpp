@@ -14,8 +14,11 @@ namespace povvesk::display {
 namespace {
 
 constexpr char esc = '\x1b';
-// The query's image id: the answer names it.
-constexpr std::string_view kitty_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+// The kitty query (its image id, 31, comes back in the answer), the two pixel sizes,
+// and the device attributes last.
+constexpr std::string_view queries =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+    "\x1b[14t\x1b[16t\x1b[c";
 // Longer than any answer: a sequence that grows past it is no answer and is dropped.
 constexpr std::size_t longest_answer = 256;
 
@@ -42,7 +45,7 @@ std::int64_t now_ms() {
 }  // namespace
 
 std::string probe_queries() {
-  return std::string(kitty_query) + "\x1b[14t\x1b[16t\x1b[c";
+  return std::string(queries);
 }
 
 void probe_parser::feed(std::string_view bytes) {
@@ -131,7 +134,7 @@ void take_window_size(terminal_caps& caps, int cols, int rows, int x_pixels, int
 
 terminal_caps probe_terminal(int in_fd, int out_fd, int timeout_ms, std::string& typed) {
   probe_parser parser;
-  const std::string q = probe_queries();
+  const std::string_view q = queries;
   std::size_t sent = 0;
   while (sent < q.size()) {
     const ssize_t n = write(out_fd, q.data() + sent, q.size() - sent);

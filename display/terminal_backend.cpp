@@ -319,8 +319,10 @@ bool terminal_backend::start() {
     wrefresh(stdscr);
     place_raw();
     undo_.push_back([this] {
-      // The terminal's own cursor and colours as they were, no image left behind.
-      std::string restore = "\x1b[0m\x1b[?25h";
+      // The terminal's own cursor and colours as they were, and no picture left
+      // behind: a multiplexer resized while its alternate screen was shown may copy
+      // that screen's cells back onto the normal one.
+      std::string restore = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
       if (way_ == picture_way::kitty) restore += kitty_delete_all;
       write_out(restore);
     });

@@ -525,6 +525,51 @@ INSTANTIATE_TEST_SUITE_P(
                       resize_moment{"LargerAtTheChoice", resize_moment::choice, 120, 45}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Block symbols on a terminal that draws no pixels (tmux answers no sixel): the
+// picture keeps 4:3 on cells twice as tall as wide, centred with blank columns beside
+// it, and the frame along its edges is half a cell wide, not a whole block; so again
+// after a resize.
+TEST_F(EndToEnd, SymbolsKeep4To3AndAThinFrameAfterAResize) {
+  start();
+  // Twenty whole spheres in the box leave the edges mostly clear.
+  dialogue({"1", "2", "0", "1", "20", "5", "20", "1"});
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  struct layout {
+    int cols, rows, left, right;  // the picture's first and last column
+  };
+  for (const layout l : {layout{80, 24, 8, 71}, layout{100, 30, 10, 89}}) {
+    if (l.cols != 80) {
+      tmux({"resize-window", "-t", "pty", "-x", std::to_string(l.cols), "-y",
+            std::to_string(l.rows)});
+    }
+    int thin = 0;
+    const bool laid_out = wait_for([&](const std::vector<std::string>& rows) {
+      if (rows.size() != static_cast<std::size_t>(l.rows)) return false;
+      thin = 0;
+      for (std::size_t r = 3; r + 1 < rows.size(); ++r) {
+        const std::u32string row = code_points(rows[r]);
+        // Blank beside the picture; tmux leaves trailing blanks out of a capture.
+        for (int c = 0; c < l.left; ++c) {
+          if (c >= static_cast<int>(row.size()) || row[c] != U' ') return false;
+        }
+        for (int c = l.right + 1; c < static_cast<int>(row.size()); ++c) {
+          if (row[c] != U' ') return false;
+        }
+        if (static_cast<int>(row.size()) <= l.right) return false;
+        if (row[l.left] == U'\u2588' || row[l.right] == U'\u2588') return false;
+        thin += row[l.left] == U'\u258C' && row[l.right] == U'\u2590';
+      }
+      return thin >= (l.rows - 4) * 3 / 4;
+    });
+    EXPECT_TRUE(laid_out) << l.cols << " x " << l.rows << ", thin edges in " << thin << " rows:\n"
+                          << shown_;
+    EXPECT_TRUE(lines_of(shown_)[2].starts_with(pty::choice_prompt)) << shown_;
+  }
+  keys({"q"});
+  ASSERT_EQ(status(), 0);
+  expect_terminal_restored();
+}
+
 // The ends before any screen opens need no terminal.
 struct command_line {
   const char* name;

@@ -55,7 +55,7 @@ clang_runtime_package() {
 }
 
 # What building the program needs.
-build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev unifont)
+build_packages=(cmake g++ make pkg-config libncurses-dev zlib1g-dev libsdl2-dev unifont)
 
 setup_build() {
   local log="$povvesk_root/build.log"

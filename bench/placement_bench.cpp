@@ -42,6 +42,7 @@ const packing_case cases[] = {
     {"b_give_up", 5000, 1, 75, 1, 0, 1, 1994},
     {"c_deep", 5000, 0.01, 75, 1, 300, 1, 1994},
     {"d_spherical", 5000, 0.01, 75, 3, 2000, 1, 1994},
+    {"e_small_flat", 5000, 0.3, 2, 1, 0, 1, 1994},  // the slowest setting found
 };
 
 std::vector<circle_type> table(MAX_CIRCLES + 1);

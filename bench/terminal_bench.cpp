@@ -6,6 +6,11 @@
 // backend. Same seed, same packing.
 //
 // The case: 5000 spheres, radius 0.01 to 75, bounds 1, depth 0, seed 1994.
+//
+// terminal_way: the same pass, and the slowest setting found (5000 spheres, radius 0.3
+// to 2, even distribution, flat), on the terminal backend in each way it shows the
+// picture (POVVESK_PICTURE): curses cells, quadrants, sextants (80 x 24), sixel and
+// kitty images (110 x 40 cells of 6 x 13 pixels: the picture at its own size).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -35,13 +40,13 @@ namespace {
 
 std::vector<circle_type> table(MAX_CIRCLES + 1);
 
-void set_up() {
+void set_up(bool slowest = false) {
   reset_settings();
   xmax = getmaxx();
   ymax = getmaxy();
   num_circles = 5000;
-  min_radius = 0.01;
-  max_radius = 75;
+  min_radius = slowest ? 0.3 : 0.01;
+  max_radius = slowest ? 2 : 75;
   constrain = 1;
   zmax = 0;
   distMethod = 1;
@@ -100,7 +105,7 @@ void scripted(benchmark::State& state) {
 // with a thread reading everything written to it.
 class pseudo_terminal {
  public:
-  pseudo_terminal(int cols, int rows) {
+  pseudo_terminal(int cols, int rows, int x_pixels = 0, int y_pixels = 0) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
@@ -108,6 +113,8 @@ class pseudo_terminal {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(cols);
     size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_xpixel = static_cast<unsigned short>(x_pixels);
+    size.ws_ypixel = static_cast<unsigned short>(y_pixels);
     ioctl(slave, TIOCSWINSZ, &size);
     std::fflush(stdout);
     saved_in_ = dup(STDIN_FILENO);
@@ -178,7 +185,43 @@ void terminal(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 
+// A pass in one way of showing the picture: way 0 curses cells, 1 quadrants, 2
+// sextants, 3 sixel, 4 kitty; case 0 the dense flat pass, 1 the slowest setting.
+void terminal_way(benchmark::State& state) {
+  static const char* const ways[] = {"cells", "symbols", "sextants", "sixel", "kitty"};
+  const int way = static_cast<int>(state.range(0));
+  const bool slowest = state.range(1) != 0;
+  const bool pixels = way >= 3;
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_CTYPE", "C.UTF-8", 1);
+  setenv("POVVESK_PICTURE", ways[way], 1);
+  long long bytes = 0;
+  bool opened = false;
+  {
+    pseudo_terminal pty(pixels ? 110 : 80, pixels ? 40 : 24, pixels ? 660 : 0, pixels ? 520 : 0);
+    if (pty.ok() && (opened = open_graphics())) {
+      for (auto _ : state) {
+        state.PauseTiming();
+        set_up(slowest);
+        state.ResumeTiming();
+        pass([&] { pty.press('q'); });
+      }
+      closegraph();
+    }
+    bytes = pty.bytes();
+  }
+  unsetenv("POVVESK_PICTURE");
+  if (!opened) {
+    state.SkipWithError("the terminal did not open");
+    return;
+  }
+  state.SetLabel(ways[way]);
+  state.counters["bytes/pass"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+
 BENCHMARK(scripted)->Unit(benchmark::kMillisecond);
+BENCHMARK(terminal_way)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(terminal)->Args({80, 24})->Args({200, 60})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -203,7 +203,7 @@ void symbol_encoder::write_row(const screen& s, int row, std::string& out) {
   if (row < 0 || row >= rows_) return;
   int at = -1;  // the column the terminal's cursor is at, -1 when not known
   int fg = -1, bg = -1;
-  char move[24];
+  char move[32];
   for (int col = 0; col < cols_; ++col) {
     const symbol_look l = look(s, col, row);
     symbol_look& was = sent_[static_cast<std::size_t>(row) * cols_ + col];

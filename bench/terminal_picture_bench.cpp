@@ -124,9 +124,9 @@ void chafa_frame(benchmark::State& state, ChafaPixelMode pixel_mode, ChafaCanvas
   chafa_canvas_config_unref(config);
 }
 
-void symbols_hand(benchmark::State& state, int colours, bool sextants) {
+void symbols_hand(benchmark::State& state, int colours, display::block_set blocks) {
   const display::screen s = on_cells(80, 24);
-  display::symbol_encoder e(colours, sextants);
+  display::symbol_encoder e(colours, blocks);
   e.set_size(80, 24, 0, 0);
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -166,9 +166,14 @@ void register_all() {
                                CHAFA_CANVAS_MODE_TRUECOLOR, 80, 30, 8, 16, blocks,
                                std::vector<const char*>{"TERM=xterm-kitty", "KITTY_WINDOW_ID=1"})
       ->Unit(ms);
-  benchmark::RegisterBenchmark("symbols/hand/quadrants/16", symbols_hand, 16, false)->Unit(ms);
-  benchmark::RegisterBenchmark("symbols/hand/sextants/16", symbols_hand, 16, true)->Unit(ms);
-  benchmark::RegisterBenchmark("symbols/hand/sextants/direct", symbols_hand, 1 << 24, true)
+  benchmark::RegisterBenchmark("symbols/hand/quadrants/16", symbols_hand, 16,
+                               display::block_set::quadrants)
+      ->Unit(ms);
+  benchmark::RegisterBenchmark("symbols/hand/sextants/16", symbols_hand, 16,
+                               display::block_set::sextants)
+      ->Unit(ms);
+  benchmark::RegisterBenchmark("symbols/hand/sextants/direct", symbols_hand, 1 << 24,
+                               display::block_set::sextants)
       ->Unit(ms);
   benchmark::RegisterBenchmark("symbols/chafa/16", chafa_frame, CHAFA_PIXEL_MODE_SYMBOLS,
                                CHAFA_CANVAS_MODE_INDEXED_16, 64, 24, 8, 16, blocks,
@@ -177,6 +182,9 @@ void register_all() {
   benchmark::RegisterBenchmark(
       "symbols/chafa/direct", chafa_frame, CHAFA_PIXEL_MODE_SYMBOLS, CHAFA_CANVAS_MODE_TRUECOLOR,
       64, 24, 8, 16, blocks, std::vector<const char*>{"TERM=xterm-256color", "COLORTERM=truecolor"})
+      ->Unit(ms);
+  benchmark::RegisterBenchmark("symbols/hand/halves/16", symbols_hand, 16,
+                               display::block_set::halves)
       ->Unit(ms);
   benchmark::RegisterBenchmark("half_blocks/hand", half_blocks_hand)->Unit(ms);
 }

@@ -1,11 +1,15 @@
 // How the terminal shows the picture, chosen once at the start from what the terminal
 // answered (terminal_probe.h), what its terminfo entry says, and the environment:
-//   POVVESK_PICTURE  sixel | kitty | symbols | sextants | cells   forces a way
+//   POVVESK_PICTURE  sixel | kitty | symbols | sextants | halfblocks | cells
+//                    forces a way
 //   COLORTERM        truecolor or 24bit: direct colour for the symbols
 // Pixels (sixel or kitty) where the terminal says it draws them, kitty first; else
-// block symbols in the most colours the terminal has. A terminal of the xterm family
+// block symbols in the most colours the terminal has: quadrants, or on the Linux
+// console, whose fonts have no quadrants, half blocks. A terminal of the xterm family
 // that terminfo gives 8 colours still has the bright 8 (SGR 90-97 and 100-107).
 #pragma once
+
+#include "display/symbol_encoder.h"
 
 namespace povvesk::display {
 
@@ -20,8 +24,8 @@ enum class picture_way {
 
 struct picture_choice {
   picture_way way = picture_way::cells;
-  int colours = 0;        // symbols: 8, 16, 256 or 1 << 24 (direct)
-  bool sextants = false;  // symbols: sextants beside the half blocks and quadrants
+  int colours = 0;                          // symbols: 8, 16, 256 or 1 << 24 (direct)
+  block_set blocks = block_set::quadrants;  // symbols: what the font is taken to have
 };
 
 // What the choice reads from the environment; null where a variable is not set.

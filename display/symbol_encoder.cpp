@@ -62,6 +62,32 @@ symbol_look two_colours(const std::uint8_t* blocks, int count, int rows, unsigne
   return {block_symbol(bits, rows), static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a)};
 }
 
+// With half blocks alone: of the shapes they draw (a half above, below, left or right,
+// or none), the one whose two colours leave the fewest of the four quadrants' colours
+// unshown; a tie keeps the upper and lower halves, the picture's rows.
+symbol_look halves(const std::array<std::uint8_t, 4>& quads, const symbol_look& quad) {
+  if (quad.ch == U' ') return quad;
+  struct shape {
+    int a0, a1, b0, b1;  // the quadrants of the first half, then of the second
+    char32_t ch;         // the first half in the foreground
+  };
+  static constexpr std::array<shape, 2> shapes = {{{0, 1, 2, 3, 0x2580}, {0, 2, 1, 3, 0x258C}}};
+  symbol_look best{};
+  int best_missed = 5;
+  for (const shape& s : shapes) {
+    // Each half takes the colour of its quadrants, the one not black where they differ.
+    const auto half = [&](int i, int j) { return quads[i] != 0 ? quads[i] : quads[j]; };
+    const std::uint8_t first = half(s.a0, s.a1), second = half(s.b0, s.b1);
+    const int missed = (quads[s.a0] != first) + (quads[s.a1] != first) + (quads[s.b0] != second) +
+                       (quads[s.b1] != second);
+    if (missed < best_missed) {
+      best_missed = missed;
+      best = first == second ? symbol_look{U' ', first, first} : symbol_look{s.ch, first, second};
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 char32_t block_symbol(unsigned bits, int rows) {
@@ -152,7 +178,8 @@ symbol_look symbol_encoder::look(const screen& s, int col, int row) const {
   }
   unsigned quad_bits = 0;
   const symbol_look quad = two_colours(quads.data(), 4, 2, quad_bits);
-  if (!sextants_ || quad.ch == U' ') return quad;
+  if (blocks_ == block_set::halves) return halves(quads, quad);
+  if (blocks_ == block_set::quadrants || quad.ch == U' ') return quad;
   // Which of the two fits the cell better, counted on a grid of 2 x 6 sub-blocks that
   // both fill whole (a quadrant is three of its rows, a sextant two); a tie keeps the
   // quadrant, which more fonts have.

@@ -1,10 +1,10 @@
 // The picture in block symbols, for terminals that draw no pixels. The picture keeps
 // 4:3 on the terminal's cells (twice as tall as wide where the cell's pixel size is
 // not known), centred, with a blank border where the terminal's shape differs. Each
-// cell is cut into sub-blocks (2 x 2 for quadrants and half blocks; 2 x 3 for
-// sextants as well); a sub-block's colour is the most frequent colour other than the
-// background among its pixels, so a line one pixel wide stays as thin as one
-// sub-block, and the cell shows the symbol of the sub-blocks in its two most frequent
+// cell is cut into sub-blocks (2 x 2 for quadrants; 2 x 3 for sextants as well; with
+// half blocks alone, the quadrants' shapes that half blocks draw); a sub-block's colour is the most
+// frequent colour other than the background among its pixels, so a line one pixel wide stays as
+// thin as one sub-block, and the cell shows the symbol of the sub-blocks in its two most frequent
 // colours (the others take the nearer of the two). With sextants, each cell takes the
 // quadrant or the sextant that matches its pixels more closely. A written text cell
 // shows its character, in the text colour on colour 0.
@@ -21,6 +21,11 @@
 #include "display/screen.h"
 
 namespace povvesk::display {
+
+// The symbols a cell may show, by what the terminal's font has: the half blocks (the
+// PC's own, in every console font: upper, lower, left, right, full), the quadrants
+// beside them, or the sextants as well.
+enum class block_set { halves, quadrants, sextants };
 
 // What one cell shows: a character in two palette colours.
 struct symbol_look {
@@ -39,7 +44,7 @@ std::string colour_sgr(int index, bool background, int colours);
 
 class symbol_encoder {
  public:
-  symbol_encoder(int colours, bool sextants) : colours_(colours), sextants_(sextants) {}
+  symbol_encoder(int colours, block_set blocks) : colours_(colours), blocks_(blocks) {}
   // The terminal's size, and its cell's in pixels (0 when not known).
   void set_size(int cols, int rows, int cell_width, int cell_height);
   // The cells the picture covers: [col0, col1) x [row0, row1).
@@ -59,7 +64,7 @@ class symbol_encoder {
 
  private:
   int colours_;
-  bool sextants_;
+  block_set blocks_;
   int cols_ = 0, rows_ = 0;
   int col0_ = 0, col1_ = 0, row0_ = 0, row1_ = 0;
   std::vector<int> x_edges_;             // two sub-blocks a cell

@@ -225,10 +225,10 @@ class terminal_backend final : public backend {
 
   picture_way way_ = picture_way::cells;
   terminal_caps caps_;
-  picture_place place_;                     // pixels: where the picture lies
-  symbol_encoder symbols_{16, false};       // symbols
-  std::vector<std::uint8_t> composed_;      // pixels: the composed screen as last made
-  std::vector<std::uint64_t> row_changes_;  // the screen's row counts when last shown
+  picture_place place_;                               // pixels: where the picture lies
+  symbol_encoder symbols_{16, block_set::quadrants};  // symbols
+  std::vector<std::uint8_t> composed_;                // pixels: the composed screen as last made
+  std::vector<std::uint64_t> row_changes_;            // the screen's row counts when last shown
   std::vector<int> changed_rows_;
   std::string out_;
   int cursor_shown_col_ = -1, cursor_shown_row_ = -1;  // -1: the cursor is hidden
@@ -394,7 +394,7 @@ void terminal_backend::choose_way(bool utf8, int colours) {
   }
 #endif
   way_ = choice.way;
-  if (way_ == picture_way::symbols) symbols_ = symbol_encoder(choice.colours, choice.sextants);
+  if (way_ == picture_way::symbols) symbols_ = symbol_encoder(choice.colours, choice.blocks);
 }
 
 void terminal_backend::place_raw() {

@@ -121,6 +121,7 @@ TEST(ProbeTerminal, AsksEverythingWithTheDeviceAttributesLastAndReadsTheAnswers)
 // ---- the choice ----
 
 TEST(PictureChoice, FollowsTheAnswersTheEnvironmentAndTerminfo) {
+  constexpr block_set H = block_set::halves, Q = block_set::quadrants, S = block_set::sextants;
   terminal_caps none, sixel, kitty;
   sixel.sixel = true;
   kitty.kitty = kitty.sixel = true;
@@ -131,26 +132,27 @@ TEST(PictureChoice, FollowsTheAnswersTheEnvironmentAndTerminfo) {
     bool utf8;
     picture_way way;
     int symbol_colours;
-    bool sextants;
+    block_set blocks;
   } cases[] = {
-      {sixel, "xterm", nullptr, nullptr, 8, true, picture_way::sixel, 0, false},
-      {kitty, "xterm-kitty", "truecolor", nullptr, 256, true, picture_way::kitty, 0, false},
-      {none, "xterm", nullptr, nullptr, 8, true, picture_way::symbols, 16, false},
-      {none, "linux", nullptr, nullptr, 8, true, picture_way::symbols, 8, false},
-      {none, "screen", nullptr, nullptr, 8, true, picture_way::symbols, 16, false},
-      {none, "xterm-256color", nullptr, nullptr, 256, true, picture_way::symbols, 256, false},
-      {none, "xterm-256color", "truecolor", nullptr, 256, true, picture_way::symbols, 1 << 24,
-       false},
-      {none, "xterm", "24bit", nullptr, 8, true, picture_way::symbols, 1 << 24, false},
-      {none, "xterm-16color", nullptr, nullptr, 16, true, picture_way::symbols, 16, false},
-      {none, "xterm", nullptr, nullptr, 8, false, picture_way::cells, 0, false},  // no UTF-8
-      {none, "vt100", nullptr, nullptr, 0, true, picture_way::cells, 0, false},   // no colour
-      {none, "xterm", nullptr, "sixel", 8, true, picture_way::sixel, 0, false},
-      {none, "xterm", nullptr, "kitty", 8, true, picture_way::kitty, 0, false},
-      {sixel, "xterm", nullptr, "symbols", 8, true, picture_way::symbols, 16, false},
-      {sixel, "xterm", nullptr, "sextants", 8, true, picture_way::symbols, 16, true},
-      {sixel, "xterm", nullptr, "cells", 8, true, picture_way::cells, 0, false},
-      {sixel, "xterm", nullptr, "bogus", 8, true, picture_way::sixel, 0, false},
+      {sixel, "xterm", nullptr, nullptr, 8, true, picture_way::sixel, 0, Q},
+      {kitty, "xterm-kitty", "truecolor", nullptr, 256, true, picture_way::kitty, 0, Q},
+      {none, "xterm", nullptr, nullptr, 8, true, picture_way::symbols, 16, Q},
+      {none, "linux", nullptr, nullptr, 8, true, picture_way::symbols, 8, H},  // no quadrants
+      {none, "linux", nullptr, "symbols", 8, true, picture_way::symbols, 8, Q},
+      {none, "xterm", nullptr, "halfblocks", 8, true, picture_way::symbols, 16, H},
+      {none, "screen", nullptr, nullptr, 8, true, picture_way::symbols, 16, Q},
+      {none, "xterm-256color", nullptr, nullptr, 256, true, picture_way::symbols, 256, Q},
+      {none, "xterm-256color", "truecolor", nullptr, 256, true, picture_way::symbols, 1 << 24, Q},
+      {none, "xterm", "24bit", nullptr, 8, true, picture_way::symbols, 1 << 24, Q},
+      {none, "xterm-16color", nullptr, nullptr, 16, true, picture_way::symbols, 16, Q},
+      {none, "xterm", nullptr, nullptr, 8, false, picture_way::cells, 0, Q},  // no UTF-8
+      {none, "vt100", nullptr, nullptr, 0, true, picture_way::cells, 0, Q},   // no colour
+      {none, "xterm", nullptr, "sixel", 8, true, picture_way::sixel, 0, Q},
+      {none, "xterm", nullptr, "kitty", 8, true, picture_way::kitty, 0, Q},
+      {sixel, "xterm", nullptr, "symbols", 8, true, picture_way::symbols, 16, Q},
+      {sixel, "xterm", nullptr, "sextants", 8, true, picture_way::symbols, 16, S},
+      {sixel, "xterm", nullptr, "cells", 8, true, picture_way::cells, 0, Q},
+      {sixel, "xterm", nullptr, "bogus", 8, true, picture_way::sixel, 0, Q},
   };
   for (const auto& c : cases) {
     const picture_choice got =
@@ -158,7 +160,7 @@ TEST(PictureChoice, FollowsTheAnswersTheEnvironmentAndTerminfo) {
     const std::string name = std::string(c.term) + " " + (c.forced ? c.forced : "-");
     EXPECT_EQ(got.way, c.way) << name;
     EXPECT_EQ(got.colours, c.symbol_colours) << name;
-    EXPECT_EQ(got.sextants, c.sextants) << name;
+    EXPECT_EQ(got.blocks, c.blocks) << name;
   }
 }
 
@@ -469,7 +471,7 @@ TEST(SymbolEncoder, ThePictureKeeps4To3OnTheCells) {
       {80, 24, 8, 8, 24, 56, 0, 24},    // square cells
   };
   for (const auto& c : cases) {
-    symbol_encoder e(16, false);
+    symbol_encoder e(16, block_set::quadrants);
     e.set_size(c.cols, c.rows, c.cw, c.ch);
     EXPECT_EQ(e.col0(), c.col0) << c.cols << "x" << c.rows << " " << c.cw;
     EXPECT_EQ(e.col1(), c.col1) << c.cols << "x" << c.rows << " " << c.cw;
@@ -483,8 +485,9 @@ TEST(SymbolEncoder, AOnePixelOutlineStaysThin) {
   screen s(80, 24);
   for (int y = 0; y < screen_height; ++y) s.pixels[y * screen_width + 320] = 15;
   for (int x = 0; x < 200; ++x) s.pixels[240 * screen_width + x] = 15;
-  for (bool sextants : {false, true}) {
-    symbol_encoder e(16, sextants);
+  for (block_set blocks : {block_set::quadrants, block_set::sextants, block_set::halves}) {
+    const bool sextants = blocks == block_set::sextants;
+    symbol_encoder e(16, blocks);
     e.set_size(80, 24, 0, 0);
     // The vertical line: the left half of column 40's cells, nothing beside them.
     for (int row : {0, 5, 23}) {
@@ -493,7 +496,8 @@ TEST(SymbolEncoder, AOnePixelOutlineStaysThin) {
       EXPECT_EQ(e.look(s, 41, row), (symbol_look{U' ', 0, 0})) << row;
     }
     // The horizontal line at the top of row 12: the upper half, or with sextants the
-    // upper third, which matches the pixels more closely.
+    // upper third, which matches the pixels more closely. Half blocks alone draw both
+    // lines the same: their shapes are these.
     EXPECT_EQ(e.look(s, 10, 12), (symbol_look{sextants ? char32_t{0x1FB02} : 0x2580, 15, 0}));
     EXPECT_EQ(e.look(s, 10, 11), (symbol_look{U' ', 0, 0}));
   }
@@ -501,7 +505,7 @@ TEST(SymbolEncoder, AOnePixelOutlineStaysThin) {
 
 TEST(SymbolEncoder, TwoColoursACellTextAsTextAndBlankBorders) {
   screen s(80, 24);
-  symbol_encoder e(256, false);
+  symbol_encoder e(256, block_set::quadrants);
   e.set_size(80, 24, 0, 0);
   // Cell (8, 0) covers pixels [0, 10) x [0, 20): quadrants of 5 x 10.
   const auto fill = [&](int x0, int y0, std::uint8_t c) {
@@ -514,6 +518,10 @@ TEST(SymbolEncoder, TwoColoursACellTextAsTextAndBlankBorders) {
   fill(0, 10, 1);                                           // blue
   fill(5, 10, 12);                                          // bright red: nearer red than blue
   EXPECT_EQ(e.look(s, 8, 0), (symbol_look{0x2596, 1, 4}));  // blue lower left on red
+  // Half blocks alone: the lower half in the colour of its quadrants that is not red.
+  symbol_encoder halves(256, block_set::halves);
+  halves.set_size(80, 24, 0, 0);
+  EXPECT_EQ(halves.look(s, 8, 0), (symbol_look{0x2580, 4, 1}));
   s.cell(9, 0) = {'A', true};
   s.cell(10, 0) = {1, true};
   EXPECT_EQ(e.look(s, 9, 0), (symbol_look{U'A', 15, 0}));
@@ -525,7 +533,7 @@ TEST(SymbolEncoder, TwoColoursACellTextAsTextAndBlankBorders) {
 
 TEST(SymbolEncoder, OnlyCellsThatLookOtherThanSentAreWritten) {
   screen s(80, 24);
-  symbol_encoder e(16, false);
+  symbol_encoder e(16, block_set::quadrants);
   e.set_size(80, 24, 0, 0);
   std::string out;
   e.write_row(s, 3, out);

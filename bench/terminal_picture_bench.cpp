@@ -1,15 +1,15 @@
 // One whole frame of the terminal's picture, each way it can be shown, by this
 // program's encoders and by libchafa's: the screen after the redraw of a 400-sphere
-// packing (the answers 1 2 - 3 400 1 40 1, the clock's seed fixed by a srand after
-// the dialogue is not needed: the scripted run's screen is taken as it is). Each
-// benchmark's time is one frame; its counter the bytes the terminal gets.
+// packing (bounds 2, radii 1 to 40, even distribution, flat, seed 1994), with the
+// prompt and the progress line over it. Each benchmark's time is one frame; its
+// counter the bytes the terminal gets.
 //
 //   sixel/hand/640x480      pixel_picture.h at its own size (a terminal of 110 x 40
 //                           cells of 6 x 13 pixels)
 //   sixel/hand/600x450      fitted (100 x 40 cells of 6 x 13)
 //   sixel/chafa/640x480     libchafa's sixel canvas of the composed screen, 640 x 480
 //   kitty/hand, kitty/chafa the same as kitty graphics protocol images
-//   symbols/hand/...        symbol_encoder.h on 80 x 24, quadrants or sextants
+//   symbols/hand/...        symbol_encoder.h on 80 x 24: quadrants, sextants, halves
 //   symbols/chafa/...       libchafa's canvas of 64 x 24 cells (the same 4:3), half
 //                           blocks, quadrants and sextants, 16 colours or direct
 //   half_blocks/hand        cell_encoder.h, the curses cells' encoder, on 80 x 24
@@ -17,6 +17,7 @@
 #include <chafa.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,28 +25,55 @@
 
 #include "control/program.h"
 #include "control/settings.h"
+#include "display/backend.h"
 #include "display/cell_encoder.h"
 #include "display/composition.h"
+#include "display/console.h"
+#include "display/graphics.h"
 #include "display/pixel_picture.h"
 #include "display/scripted_backend.h"
 #include "display/symbol_encoder.h"
 #include "display/window_font.h"
+#include "packing/placement.h"
+#include "packing/random.h"
+#include "packing/table.h"
 
 namespace povvesk {
 namespace {
 
-// The screen at the prompt after the redraw.
+// The screen at the prompt after the redraw, made as a pass makes it.
 const display::screen& redrawn() {
   static const display::screen s = [] {
-    auto keys = std::make_shared<display::script>();
-    for (const char* a : {"1", "2", "", "3", "400", "1", "40", "1"}) keys->answer(a);
-    keys->key('q');
+    static std::vector<circle_type> table(MAX_CIRCLES + 1);
+    c = table.data();
+    display::use_backend(
+        std::make_unique<display::scripted_backend>(std::make_shared<display::script>(), 80, 30));
+    int driver = 0, mode = 0;
+    registerbgidriver(&EGAVGA_driver);
+    initgraph(&driver, &mode, "");
     reset_settings();
-    display::use_backend(std::make_unique<display::scripted_backend>(keys, 80, 30));
-    char arg0[] = "povvesk", arg1[] = "/dev/null";
-    char* argv[] = {arg0, arg1, nullptr};
-    program_main(2, argv);
-    return keys->key_waits.at(0);
+    xmax = getmaxx();
+    ymax = getmaxy();
+    num_circles = 400;
+    min_radius = 1;
+    max_radius = 40;
+    constrain = 2;
+    zmax = 0;
+    distMethod = 1;
+    srand(1994);
+    setbkcolor(0);
+    cleardevice();
+    place_circles();
+    std::qsort(c, static_cast<std::size_t>(num_circles), sizeof(circle_type), sort_function);
+    for (N = 0; N < num_circles; ++N) {
+      setfillstyle(1, static_cast<int>(c[N].r) % getmaxcolor() + 1);
+      fillellipse(static_cast<int>(c[N].x), static_cast<int>(c[N].y), static_cast<int>(c[N].r),
+                  static_cast<int>(c[N].r));
+    }
+    gotoxy(1, 3);
+    con_printf("<W>rite <Q>uit <R>edo");
+    rectangle(0, 0, getmaxx(), getmaxy());
+    return *display::active_screen();
   }();
   return s;
 }

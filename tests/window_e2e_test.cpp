@@ -624,7 +624,7 @@ TEST_F(xterm_run, SixelPicturesEqualTheWindowsBeforeAndAfterAResize) {
       },
       title);
   ASSERT_TRUE(shot) << "the picture at its own size never equalled the window's";
-  keep(*shot, "xterm-sixel.png");
+  keep(*shot, "terminal-sixel.png");
 
   // 100 x 40 cells: too small for 640 x 480, so fitted at 4:3 into the rows above the
   // last: the width of the terminal by three quarters of it.
@@ -644,7 +644,6 @@ TEST_F(xterm_run, SixelPicturesEqualTheWindowsBeforeAndAfterAResize) {
   ASSERT_TRUE(shot) << "after the resize the picture never agreed with the window's";
   std::cerr << "agreement with the window's picture at " << width << " x " << height << ": " << best
             << "\n";
-  keep(*shot, "xterm-sixel-resized.png");
 
   ASSERT_TRUE(key("q"));
   const std::optional<int> status = program_->wait_for(wait_limit);

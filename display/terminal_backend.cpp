@@ -206,6 +206,10 @@ class terminal_backend final : public backend {
   // rectangle of pixels that changed since the last frame.
   void render_raw(const screen& s, const std::vector<int>& changed_rows, const area& changed);
   void write_out(const std::string& bytes);
+  // After an Escape read while answers to the probe may still come: whether it began
+  // such answers, which are then taken out of the input; else what followed it is put
+  // back.
+  bool late_answer();
 
   std::vector<std::function<void()>> undo_;
   SCREEN* curses_ = nullptr;
@@ -232,6 +236,7 @@ class terminal_backend final : public backend {
   std::vector<int> changed_rows_;
   std::string out_;
   int cursor_shown_col_ = -1, cursor_shown_row_ = -1;  // -1: the cursor is hidden
+  bool late_answers_ = false;  // the probe's wait ended before the terminal answered
 };
 
 void restore_at_exit() {
@@ -375,6 +380,7 @@ void terminal_backend::choose_way(bool utf8, int colours) {
     std::fflush(stdout);
     std::string typed;
     caps_ = probe_terminal(STDIN_FILENO, STDOUT_FILENO, probe_timeout_ms, typed);
+    late_answers_ = !caps_.answered;
     // Keys typed while the answers came are read as if they came after.
     for (auto it = typed.rbegin(); it != typed.rend(); ++it)
       ungetch(static_cast<unsigned char>(*it));
@@ -626,6 +632,36 @@ void terminal_backend::resized() {
   if (shown_ != nullptr) present(*shown_, true);
 }
 
+bool terminal_backend::late_answer() {
+  // An answer comes whole, in one write of the terminal: what follows the Escape is
+  // already there to read. The answers are read one after another; what follows the
+  // last whole one, or what turns out to be no answer, is put back.
+  probe_parser p;
+  p.feed("\x1b");
+  std::vector<wint_t> pending;  // read since the last whole answer
+  bool any = false;
+  const auto put_back = [&] {
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+      unget_wch(static_cast<wchar_t>(*it));
+    }
+    pending.clear();
+  };
+  for (wint_t v = 0; wget_wch(stdscr, &v) == OK;) {
+    pending.push_back(v);
+    if (p.idle() && v != 0x1B) break;  // after a whole answer, a key
+    if (v > 0x7F) break;               // no answer holds it
+    p.feed(std::string(1, static_cast<char>(v)));
+    if (!p.typed.empty()) break;  // a key's sequence
+    if (p.idle()) {
+      any = true;
+      pending.clear();
+      if (p.done()) late_answers_ = false;  // after the device attributes no more come
+    }
+  }
+  put_back();
+  return any;
+}
+
 terminal_backend::input terminal_backend::next_input(bool wait, key_event& e) {
   bool readable_but_empty = false;
   for (;;) {
@@ -633,6 +669,7 @@ terminal_backend::input terminal_backend::next_input(bool wait, key_event& e) {
     wint_t value = 0;
     const int got = wget_wch(stdscr, &value);
     if (got == OK) {
+      if (value == 0x1B && late_answers_ && late_answer()) continue;
       e = typed(static_cast<char32_t>(value));
       return input::key;
     }

@@ -119,6 +119,12 @@ void probe_parser::finish_sequence() {
   typed += seq;
 }
 
+bool only_answers(std::string_view bytes) {
+  probe_parser p;
+  p.feed(bytes);
+  return !bytes.empty() && p.typed.empty() && p.idle();
+}
+
 void take_window_size(terminal_caps& caps, int cols, int rows, int x_pixels, int y_pixels) {
   if (cols <= 0 || rows <= 0) return;
   if ((caps.text_width == 0 || caps.text_height == 0) && x_pixels >= cols && y_pixels >= rows) {

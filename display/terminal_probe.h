@@ -29,6 +29,8 @@ class probe_parser {
   void feed(std::string_view bytes);
   // The device attributes have come: no more answers are to be waited for.
   bool done() const { return caps.answered; }
+  // No escape sequence is begun and unended.
+  bool idle() const { return pending_.empty(); }
   terminal_caps caps;
   std::string typed;
 
@@ -37,6 +39,10 @@ class probe_parser {
   std::string pending_;    // an escape sequence begun and not yet ended
   bool overlong_ = false;  // pending_ grew too long to be an answer: it is dropped
 };
+
+// Whether `bytes` are one or more whole answers to the probe and nothing else: an
+// answer that came after the wait for it ended, which is then no typing.
+bool only_answers(std::string_view bytes);
 
 // The cell size from the terminal's size in cells and in pixels (TIOCGWINSZ's fields);
 // the pixel sizes still unknown are taken from them (the cell from the text area).

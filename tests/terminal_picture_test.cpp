@@ -71,6 +71,16 @@ TEST(ProbeParser, KeysTypedMeanwhileAreKeptInOrder) {
   EXPECT_EQ(q.typed, "");
 }
 
+TEST(ProbeParser, ALateAnswerIsToldFromTyping) {
+  EXPECT_TRUE(only_answers("\x1b[?62;4c"));
+  EXPECT_TRUE(only_answers("\x1b_Gi=31;OK\x1b\\\x1b[4;480;640t\x1b[6;16;8t\x1b[?1;2c"));
+  EXPECT_FALSE(only_answers("\x1b[?62;4"));    // not ended: perhaps more is typed
+  EXPECT_FALSE(only_answers("\x1b[?62;4cx"));  // a key after it
+  EXPECT_FALSE(only_answers("\x1b[A"));        // an arrow key
+  EXPECT_FALSE(only_answers("\x1b"));          // Escape itself
+  EXPECT_FALSE(only_answers(""));
+}
+
 TEST(WindowSize, GivesThePixelSizesThatAreStillUnknown) {
   terminal_caps none;
   take_window_size(none, 80, 24, 0, 0);  // a terminal that leaves the pixel fields 0

@@ -13,6 +13,7 @@
 //   symbols/chafa/...       libchafa's canvas of 64 x 24 cells (the same 4:3), half
 //                           blocks, quadrants and sextants, 16 colours or direct
 //   half_blocks/hand        cell_encoder.h, the curses cells' encoder, on 80 x 24
+//   thin_line/...           how a one-pixel white line shows, ours and libchafa's
 #include <benchmark/benchmark.h>
 #include <chafa.h>
 
@@ -178,6 +179,67 @@ void half_blocks_hand(benchmark::State& state) {
   }
 }
 
+// How a one-pixel white line shows: a black picture with the line at x = 321, on 64 x
+// 24 cells (libchafa) or 80 x 24 with the picture on 64 of them (ours). The counter
+// `line_grey` is the grey level (0 to 255, white 255) of the foreground of the cells the
+// line crosses, `line_cells` how many of its 24 cells show it.
+void thin_line_chafa(benchmark::State& state, ChafaCanvasMode canvas_mode) {
+  std::vector<std::uint8_t> rgba(display::screen_width * display::screen_height * 4, 0);
+  for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  for (int y = 0; y < display::screen_height; ++y) {
+    for (int k = 0; k < 3; ++k)
+      rgba[(static_cast<std::size_t>(y) * display::screen_width + 321) * 4 + k] = 255;
+  }
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_canvas_mode(config, canvas_mode);
+  chafa_canvas_config_set_geometry(config, 64, 24);
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  ChafaSymbolMap* symbols = chafa_symbol_map_new();
+  chafa_symbol_map_add_by_tags(
+      symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD |
+                                            CHAFA_SYMBOL_TAG_SEXTANT | CHAFA_SYMBOL_TAG_SPACE |
+                                            CHAFA_SYMBOL_TAG_SOLID));
+  chafa_canvas_config_set_symbol_map(config, symbols);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  int grey = 0, cells = 0;
+  for (auto _ : state) {
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(),
+                                 display::screen_width, display::screen_height,
+                                 display::screen_width * 4);
+    cells = 0;
+    for (int row = 0; row < 24; ++row) {
+      int fg = 0, bg = 0;
+      chafa_canvas_get_raw_colors_at(canvas, 32, row, &fg, &bg);  // x 321 of 640 in 64 cells
+      if (chafa_canvas_get_char_at(canvas, 32, row) != ' ') ++cells;
+      if (row == 12) grey = canvas_mode == CHAFA_CANVAS_MODE_TRUECOLOR ? (fg >> 16) & 0xFF : -fg;
+    }
+  }
+  // In 16 colours the counter is minus the colour's index (8 is dark grey, 15 white).
+  state.counters["line_grey"] = grey;
+  state.counters["line_cells"] = cells;
+  chafa_canvas_unref(canvas);
+  chafa_symbol_map_unref(symbols);
+  chafa_canvas_config_unref(config);
+}
+
+void thin_line_hand(benchmark::State& state) {
+  display::screen s(80, 24);
+  for (int y = 0; y < display::screen_height; ++y) s.pixels[y * display::screen_width + 321] = 15;
+  display::symbol_encoder e(1 << 24, display::block_set::sextants);
+  e.set_size(80, 24, 0, 0);
+  int grey = 0, cells = 0;
+  for (auto _ : state) {
+    cells = 0;
+    for (int row = 0; row < 24; ++row) {
+      const display::symbol_look l = e.look(s, 8 + 32, row);
+      if (l.ch != U' ') ++cells;
+      if (row == 12) grey = display::ega_palette[l.fg].r;
+    }
+  }
+  state.counters["line_grey"] = grey;
+  state.counters["line_cells"] = cells;
+}
+
 void register_all() {
   const auto ms = benchmark::kMillisecond;
   const auto blocks = static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD |
@@ -215,6 +277,12 @@ void register_all() {
                                display::block_set::halves)
       ->Unit(ms);
   benchmark::RegisterBenchmark("half_blocks/hand", half_blocks_hand)->Unit(ms);
+  benchmark::RegisterBenchmark("thin_line/hand", thin_line_hand)->Unit(ms);
+  benchmark::RegisterBenchmark("thin_line/chafa/16", thin_line_chafa, CHAFA_CANVAS_MODE_INDEXED_16)
+      ->Unit(ms);
+  benchmark::RegisterBenchmark("thin_line/chafa/direct", thin_line_chafa,
+                               CHAFA_CANVAS_MODE_TRUECOLOR)
+      ->Unit(ms);
 }
 
 }  // namespace

@@ -11,13 +11,21 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup.sh
-setup_packages "${build_packages[@]}" libbenchmark-dev tmux faketime time
+setup_packages "${build_packages[@]}" libbenchmark-dev libchafa-dev tmux faketime time
 setup_build -DPOVVESK_BENCH=ON
 if [ $# -eq 0 ]; then
   set -- --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true
 fi
 build/povvesk_bench "$@"
+
+# One frame of the terminal's picture in each way, ours against libchafa's, and a pass
+# on the terminal in each way (docs/performance.md, "The terminal's picture").
+echo
+echo "The terminal's picture, a frame and a pass in each way:"
+build/povvesk_terminal_picture_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+build/povvesk_terminal_bench --benchmark_filter=terminal_way --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true
 
 # The dense flat generation with its drawing, on the terminal backend in a tmux pane
 # and on the scripted backend, alternately, 25 generations a run. One run's median

@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/setup.sh
 stage "Checking the Debian packages the tests need"
-setup_packages "${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev faketime tmux \
-  clang-format git xvfb xdotool x11-apps imagemagick povray libpng-dev clang \
+setup_packages "${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev libchafa-dev faketime \
+  tmux clang-format git xvfb xdotool x11-apps xterm imagemagick povray libpng-dev clang \
   lintian dpkg-dev binutils file man-db groff-base python3 "${web_packages[@]}" chromium
 # The sanitizer and libFuzzer runtimes of the clang that is installed.
 clang_runtime=$(clang_runtime_package)

@@ -1,5 +1,9 @@
-// The terminal backend, on ncursesw: curses in, the core's cells and picture out
-// through cell_encoder.h, and keys as key events.
+// The terminal backend, on ncursesw: curses in, keys as key events, and the core's
+// cells and picture out in the way picture_choice.h chooses: sixel or kitty images of
+// the composed screen (pixel_picture.h), or block symbols (symbol_encoder.h), both
+// written as escape sequences of their own past curses, which then only reads keys
+// and keeps the terminal's mode; or, on a terminal without UTF-8 or colours, curses
+// cells through cell_encoder.h.
 //
 // What the backend changes in the terminal is undone in reverse order on close: the
 // character-type locale, the signal dispositions ncurses takes over, the curses
@@ -10,13 +14,16 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -28,7 +35,14 @@
 #include "display/cell_encoder.h"
 #include "display/frame_pacer.h"
 #include "display/line_editor.h"
+#include "display/picture_choice.h"
+#include "display/pixel_picture.h"
 #include "display/session.h"
+#include "display/symbol_encoder.h"
+#include "display/terminal_probe.h"
+#ifdef POVVESK_TERMINAL_PIXELS
+#include "display/window_font.h"
+#endif
 
 #define NCURSES_NOMACROS 1
 #define NCURSES_WIDECHAR 1
@@ -92,6 +106,12 @@ constexpr int poll_interval_ms = 200;  // a blocked read looks at the stop flag 
 constexpr int escape_delay_ms = 25;
 constexpr std::int64_t poll_gap_ns = 2'000'000;        // between two looks for a key by a poll
 constexpr cell_look unknown_look{0xFFFFFFFF, -1, -1};  // no character and colours look so
+// How long the start waits at most for the terminal's answers to the probe: a terminal
+// that answers ends the wait at its answer, over ssh too; one that answers nothing
+// costs this once.
+constexpr int probe_timeout_ms = 300;
+// The text window on a terminal that shows the composed screen: the window's.
+constexpr int pixel_cols = screen_width / 8, pixel_rows = screen_height / 16;
 
 std::int64_t coarse_ns() {
   timespec now{};
@@ -153,8 +173,8 @@ class terminal_backend final : public backend {
 
   bool start();
 
-  int text_cols() const override { return cols_; }
-  int text_rows() const override { return rows_; }
+  int text_cols() const override { return raw_pixels() ? pixel_cols : cols_; }
+  int text_rows() const override { return raw_pixels() ? pixel_rows : rows_; }
   void present(screen& s, bool urgent) override;
   int read_key(bool wait) override;
   bool read_line(std::string& line, line_echo& echo) override;
@@ -176,6 +196,19 @@ class terminal_backend final : public backend {
   void resized();
   void set_size(int cols, int rows);
   short pair_for(int fg, int bg) const;
+  // The picture written past curses: pixels or symbols.
+  bool raw() const { return way_ != picture_way::cells; }
+  bool raw_pixels() const { return way_ == picture_way::sixel || way_ == picture_way::kitty; }
+  void choose_way(bool utf8, int colours);
+  void place_raw();
+  // One frame of pixels or symbols: the rows of cells whose text changed and the
+  // rectangle of pixels that changed since the last frame.
+  void render_raw(const screen& s, const screen_changes::marks& changed);
+  void write_out(const std::string& bytes);
+  // After an Escape read while answers to the probe may still come: whether it began
+  // such answers, which are then taken out of the input; else what followed it is put
+  // back.
+  bool late_answer();
 
   std::vector<std::function<void()>> undo_;
   SCREEN* curses_ = nullptr;
@@ -190,6 +223,15 @@ class terminal_backend final : public backend {
   screen* shown_ = nullptr;
   // How each cell was last handed to curses: a cell that looks so still is not sent.
   std::vector<cell_look> looks_;
+
+  picture_way way_ = picture_way::cells;
+  terminal_caps caps_;
+  picture_place place_;                               // pixels: where the picture lies
+  symbol_encoder symbols_{16, block_set::quadrants};  // symbols
+  std::vector<std::uint8_t> composed_;                // pixels: the composed screen as last made
+  std::string out_;
+  int cursor_shown_col_ = -1, cursor_shown_row_ = -1;  // -1: the cursor is hidden
+  bool late_answers_ = false;  // the probe's wait ended before the terminal answered
 };
 
 void restore_at_exit() {
@@ -259,6 +301,7 @@ bool terminal_backend::start() {
     colours = COLORS;
     pairs = COLOR_PAIRS;
   }
+  choose_way(utf8, colours);
   const picture_mode mode = choose_mode(colours, pairs, utf8);
   if (mode == picture_mode::half_blocks || mode == picture_mode::colour_cells) {
     colours_ = colours >= 16 && pairs > 16 * 15 ? 16 : 8;
@@ -270,6 +313,20 @@ bool terminal_backend::start() {
   }
   encoder_ = cell_encoder(mode, colours_);
   set_size(cols_, rows_);
+  if (raw()) {
+    // curses clears the screen at its first refresh, which a read of a key makes: that
+    // is done now, before the first frame, and the screen of curses stays blank.
+    wrefresh(stdscr);
+    place_raw();
+    undo_.push_back([this] {
+      // The terminal's own cursor and colours as they were, and no picture left
+      // behind: a multiplexer resized while its alternate screen was shown may copy
+      // that screen's cells back onto the normal one.
+      std::string restore = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+      if (way_ == picture_way::kitty) restore += kitty_delete_all;
+      write_out(restore);
+    });
+  }
 
   // The reset a fatal signal writes: attributes, colours, cursor, keypad, screen.
   fatal.reset_length = 0;
@@ -309,6 +366,143 @@ short terminal_backend::pair_for(int fg, int bg) const {
   return static_cast<short>(fg * (colours_ - 1) + (bg < fg ? bg : bg - 1) + 1);
 }
 
+void terminal_backend::choose_way(bool utf8, int colours) {
+  const picture_env env{std::getenv("TERM"), std::getenv("COLORTERM"),
+                        std::getenv("POVVESK_PICTURE")};
+  // A way named in the environment needs no probe: multiplexers and terminals that
+  // answer wrongly are told so, and the start does not wait.
+  if (!known_forced_way(env.forced)) {
+    std::fflush(stdout);
+    std::string typed;
+    caps_ = probe_terminal(STDIN_FILENO, STDOUT_FILENO, probe_timeout_ms, typed);
+    late_answers_ = !caps_.answered;
+    // Keys typed while the answers came are read as if they came after.
+    for (auto it = typed.rbegin(); it != typed.rend(); ++it)
+      ungetch(static_cast<unsigned char>(*it));
+  } else {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
+      take_window_size(caps_, ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel);
+    }
+  }
+#ifndef POVVESK_TERMINAL_PIXELS
+  caps_.sixel = caps_.kitty = false;  // built without the glyphs the composed screen needs
+#endif
+  picture_choice choice = choose_picture(caps_, env, colours, utf8);
+#ifndef POVVESK_TERMINAL_PIXELS
+  if (choice.way == picture_way::sixel || choice.way == picture_way::kitty) {
+    choice = choose_picture(caps_, {env.term, env.colorterm, "symbols"}, colours, utf8);
+  }
+#endif
+  way_ = choice.way;
+  if (way_ == picture_way::symbols) symbols_ = symbol_encoder(choice.colours, choice.blocks);
+}
+
+void terminal_backend::place_raw() {
+  // The cell's size in pixels: from the terminal again (a resize may change it).
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel >= ws.ws_col &&
+      ws.ws_ypixel >= ws.ws_row && ws.ws_col > 0 && ws.ws_row > 0) {
+    caps_.cell_width = ws.ws_xpixel / ws.ws_col;
+    caps_.cell_height = ws.ws_ypixel / ws.ws_row;
+  }
+  if (raw_pixels()) {
+    place_ = place_picture(cols_, rows_, caps_.cell_width, caps_.cell_height);
+  } else {
+    symbols_.set_size(cols_, rows_, caps_.cell_width, caps_.cell_height);
+  }
+  cursor_shown_col_ = cursor_shown_row_ = -1;
+  full_ = true;
+}
+
+void terminal_backend::write_out(const std::string& bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = write(fatal.out_fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal has gone: the next read ends the program
+    at += static_cast<std::size_t>(n);
+  }
+}
+
+void terminal_backend::render_raw(const screen& s, const screen_changes::marks& changed) {
+  out_.clear();
+  if (raw_pixels()) {
+    // The composed screen is made again where it changed; the terminal's rows that show
+    // those pixels are sent again, each run of them as one band.
+#ifdef POVVESK_TERMINAL_PIXELS
+    std::vector<char> band(static_cast<std::size_t>(place_.band_rows), full_ ? 1 : 0);
+    const auto mark = [&](int y0, int y1) {
+      compose_indices(s, window_font, y0, y1, composed_);
+      int r0 = 0, r1 = 0;
+      rows_of(place_, y0, y1, r0, r1);
+      for (int r = r0; r < r1; ++r) band[static_cast<std::size_t>(r)] = 1;
+    };
+    if (full_) {
+      out_ += "\x1b[0m\x1b[2J";
+      if (way_ == picture_way::kitty) out_ += kitty_delete_all;
+      mark(0, screen_height);
+    } else {
+      if (!changed.pixels.empty()) mark(changed.pixels.y0, changed.pixels.y1);
+      for (int row = 0; row < s.rows; ++row) {
+        if (changed.row(row)) mark(row * glyph_height, (row + 1) * glyph_height);
+      }
+      // The line cursor's underline, where it was and where it is.
+      const int cursor_row = s.line_cursor ? s.cursor_row : -1;
+      if (cursor_row != cursor_shown_row_ || (s.line_cursor && s.cursor_col != cursor_shown_col_)) {
+        for (int row : {cursor_shown_row_, cursor_row}) {
+          if (row >= 0 && row < pixel_rows) mark(row * glyph_height, (row + 1) * glyph_height);
+        }
+      }
+    }
+    cursor_shown_row_ = s.line_cursor ? s.cursor_row : -1;
+    cursor_shown_col_ = s.line_cursor ? s.cursor_col : -1;
+    for (int r = 0; r < place_.band_rows;) {
+      if (band[static_cast<std::size_t>(r)] == 0) {
+        ++r;
+        continue;
+      }
+      int end = r;
+      while (end < place_.band_rows && band[static_cast<std::size_t>(end)] != 0) ++end;
+      out_ += picture_rows(composed_, place_, way_ == picture_way::kitty, r, end);
+      r = end;
+    }
+#else
+    (void)s, (void)changed;
+#endif
+  } else {
+    std::vector<char> dirty(static_cast<std::size_t>(rows_), full_ ? 1 : 0);
+    if (full_) {
+      out_ += "\x1b[0m\x1b[2J";
+      symbols_.forget();
+    } else {
+      if (!changed.pixels.empty()) {
+        int r0 = 0, r1 = 0;
+        symbols_.rows_of(changed.pixels, r0, r1);
+        for (int r = r0; r < r1; ++r) dirty[static_cast<std::size_t>(r)] = 1;
+      }
+      for (int row = 0; row < rows_; ++row) {
+        if (changed.row(row)) dirty[static_cast<std::size_t>(row)] = 1;
+      }
+    }
+    for (int row = 0; row < rows_; ++row) {
+      if (dirty[static_cast<std::size_t>(row)] != 0) symbols_.write_row(s, row, out_);
+    }
+    out_ += "\x1b[0m";
+    // While a line is typed the terminal's cursor shows where the next character goes.
+    if (s.line_cursor) {
+      char move[32];
+      std::snprintf(move, sizeof move, "\x1b[%d;%dH\x1b[?25h",
+                    std::min(s.cursor_row, rows_ - 1) + 1, std::min(s.cursor_col, cols_ - 1) + 1);
+      out_ += move;
+    } else {
+      out_ += "\x1b[?25l";
+    }
+  }
+  full_ = false;
+  write_out(out_);
+}
+
 void terminal_backend::set_size(int cols, int rows) {
   cols_ = cols;
   rows_ = rows;
@@ -339,8 +533,13 @@ void terminal_backend::render_cells(const screen& s, int c0, int r0, int c1, int
 }
 
 void terminal_backend::render(screen& s) {
-  if (s.cols != cols_ || s.rows != rows_) set_size(s.cols, s.rows);
   const screen_changes::marks changed = s.changed.take();
+  if (raw()) {
+    if (!raw_pixels() && (s.cols != cols_ || s.rows != rows_)) full_ = true;
+    render_raw(s, changed);
+    return;
+  }
+  if (s.cols != cols_ || s.rows != rows_) set_size(s.cols, s.rows);
   if (full_) {
     render_cells(s, 0, 0, cols_, rows_);
     full_ = false;
@@ -357,6 +556,7 @@ void terminal_backend::render(screen& s) {
 }
 
 void terminal_backend::update(const screen& s) {
+  if (raw()) return;  // render_raw placed the cursor
   // While a line is typed the terminal's cursor shows where the next character goes.
   if (s.line_cursor) {
     leaveok(stdscr, FALSE);
@@ -391,13 +591,50 @@ void terminal_backend::resized() {
   // ncurses has fitted its screen to the new size; the core lays the screen out again
   // at it, and all of it is drawn again.
   if (COLS >= 1 && LINES >= 1 && (COLS != cols_ || LINES != rows_)) {
-    text_window_resized(COLS, LINES);
+    // A terminal showing the composed screen keeps its text window, the window's.
+    if (!raw_pixels()) text_window_resized(COLS, LINES);
     set_size(COLS, LINES);
+  }
+  if (raw()) {
+    wrefresh(stdscr);  // the refresh of curses' resized screen, before the frame
+    place_raw();
+    if (shown_ != nullptr) present(*shown_, true);
+    return;
   }
   full_ = true;
   std::fill(looks_.begin(), looks_.end(), unknown_look);
   clearok(curscr, TRUE);
   if (shown_ != nullptr) present(*shown_, true);
+}
+
+bool terminal_backend::late_answer() {
+  // An answer comes whole, in one write of the terminal: what follows the Escape is
+  // already there to read. The answers are read one after another; what follows the
+  // last whole one, or what turns out to be no answer, is put back.
+  probe_parser p;
+  p.feed("\x1b");
+  std::vector<wint_t> pending;  // read since the last whole answer
+  bool any = false;
+  const auto put_back = [&] {
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+      unget_wch(static_cast<wchar_t>(*it));
+    }
+    pending.clear();
+  };
+  for (wint_t v = 0; wget_wch(stdscr, &v) == OK;) {
+    pending.push_back(v);
+    if (p.idle() && v != 0x1B) break;  // after a whole answer, a key
+    if (v > 0x7F) break;               // no answer holds it
+    p.feed(std::string(1, static_cast<char>(v)));
+    if (!p.typed.empty()) break;  // a key's sequence
+    if (p.idle()) {
+      any = true;
+      pending.clear();
+      if (p.done()) late_answers_ = false;  // after the device attributes no more come
+    }
+  }
+  put_back();
+  return any;
 }
 
 terminal_backend::input terminal_backend::next_input(bool wait, key_event& e) {
@@ -407,6 +644,7 @@ terminal_backend::input terminal_backend::next_input(bool wait, key_event& e) {
     wint_t value = 0;
     const int got = wget_wch(stdscr, &value);
     if (got == OK) {
+      if (value == 0x1B && late_answers_ && late_answer()) continue;
       e = typed(static_cast<char32_t>(value));
       return input::key;
     }
@@ -461,7 +699,13 @@ bool terminal_backend::read_line(std::string& line, line_echo& echo) {
   // before it is not left to surprise the next poll.
   keys_.drop_second();
   line_editor editor(echo, erasechar(), killchar());
-  if (shown_ != nullptr) update(*shown_);
+  if (shown_ != nullptr) {
+    if (raw()) {
+      present(*shown_, true);  // the cursor shows
+    } else {
+      update(*shown_);
+    }
+  }
   for (;;) {
     key_event e;
     if (next_input(true, e) != input::key) return false;

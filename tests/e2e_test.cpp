@@ -63,18 +63,32 @@ std::vector<step> answers_then(const std::vector<std::string>& answers, std::vec
 
 // The colours a screen capture sets, as their SGR parameters (30-37, 90-97 for the
 // foreground, 40-47, 100-107 for the background).
-std::set<int> colours_in(const std::string& capture) {
-  std::set<int> colours;
+// The background colours other than black that SGR sequences of a capture set: "41"
+// to "47" and "100" to "107" of the 16 colours, "48;5;N" of the 256, "48;2;R;G;B" of
+// direct colour.
+std::set<std::string> backgrounds_in(const std::string& capture) {
+  std::set<std::string> found;
   for (std::size_t at = capture.find("\x1b["); at != std::string::npos;
        at = capture.find("\x1b[", at + 1)) {
     const std::size_t end = capture.find_first_not_of("0123456789;", at + 2);
     if (end == std::string::npos || capture[end] != 'm') continue;
+    std::vector<std::string> p;
     std::istringstream params(capture.substr(at + 2, end - at - 2));
-    for (std::string p; std::getline(params, p, ';');) {
-      if (!p.empty()) colours.insert(std::stoi(p));
+    for (std::string one; std::getline(params, one, ';');) p.push_back(one);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const int n = p[i].empty() ? 0 : std::stoi(p[i]);
+      if (n == 38 || n == 48) {  // an extended colour: its parameters belong to it
+        const std::size_t more = i + 1 < p.size() && p[i + 1] == "5" ? 2 : 4;
+        std::string colour = p[i];
+        for (std::size_t k = 1; k <= more && i + k < p.size(); ++k) colour += ";" + p[i + k];
+        if (n == 48 && colour != "48;5;16" && colour != "48;2;0;0;0") found.insert(colour);
+        i += more;
+      } else if ((n >= 41 && n <= 47) || (n >= 100 && n <= 107)) {
+        found.insert(p[i]);
+      }
     }
   }
-  return colours;
+  return found;
 }
 
 TEST_F(EndToEnd, WritesTheFileThatTheSeedGives) {
@@ -94,13 +108,9 @@ TEST_F(EndToEnd, WritesTheFileThatTheSeedGives) {
   const std::string picture = screen(true);
   std::ofstream(dir_ / "redraw.txt") << shown_;
   std::ofstream(dir_ / "redraw-colours.txt") << picture;
-  // The filled discs show as coloured half blocks under the prompt and progress line.
+  // The filled discs show as coloured block symbols under the prompt and progress line.
   EXPECT_NE(picture.find("\u2580"), std::string::npos);
-  std::set<int> backgrounds;
-  for (int c : colours_in(picture)) {
-    if ((c >= 41 && c <= 47) || (c >= 100 && c <= 107)) backgrounds.insert(c);
-  }
-  EXPECT_GE(backgrounds.size(), 4u) << picture;
+  EXPECT_GE(backgrounds_in(picture).size(), 4u) << picture;
   EXPECT_TRUE(lines_of(shown_)[0].starts_with(" 299 Units")) << shown_;
 
   keys({"W"});
@@ -134,9 +144,7 @@ TEST_P(LesserTerminal, StillShowsThePicture) {
   const std::string picture = screen(true);
   EXPECT_NE(picture.find(t.must_show), std::string::npos) << picture;
   EXPECT_EQ(picture.find("\u2580") != std::string::npos, t.half_blocks) << picture;
-  int backgrounds = 0;
-  for (int c : colours_in(picture)) backgrounds += (c >= 41 && c <= 47) || (c >= 100 && c <= 107);
-  EXPECT_EQ(backgrounds >= 3, t.colours) << picture;
+  EXPECT_EQ(backgrounds_in(picture).size() >= 3, t.colours) << picture;
   keys({"q"});
   ASSERT_EQ(status(), 0);
   expect_terminal_restored();
@@ -516,6 +524,51 @@ INSTANTIATE_TEST_SUITE_P(
                       resize_moment{"LargerAtTheFirstPrompt", resize_moment::first_prompt, 120, 45},
                       resize_moment{"LargerAtTheChoice", resize_moment::choice, 120, 45}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Block symbols on a terminal that draws no pixels (tmux answers no sixel): the
+// picture keeps 4:3 on cells twice as tall as wide, centred with blank columns beside
+// it, and the frame along its edges is half a cell wide, not a whole block; so again
+// after a resize.
+TEST_F(EndToEnd, SymbolsKeep4To3AndAThinFrameAfterAResize) {
+  start();
+  // Twenty whole spheres in the box leave the edges mostly clear.
+  dialogue({"1", "2", "0", "1", "20", "5", "20", "1"});
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  struct layout {
+    int cols, rows, left, right;  // the picture's first and last column
+  };
+  for (const layout l : {layout{80, 24, 8, 71}, layout{100, 30, 10, 89}}) {
+    if (l.cols != 80) {
+      tmux({"resize-window", "-t", "pty", "-x", std::to_string(l.cols), "-y",
+            std::to_string(l.rows)});
+    }
+    int thin = 0;
+    const bool laid_out = wait_for([&](const std::vector<std::string>& rows) {
+      if (rows.size() != static_cast<std::size_t>(l.rows)) return false;
+      thin = 0;
+      for (std::size_t r = 3; r + 1 < rows.size(); ++r) {
+        const std::u32string row = code_points(rows[r]);
+        // Blank beside the picture; tmux leaves trailing blanks out of a capture.
+        for (int c = 0; c < l.left; ++c) {
+          if (c >= static_cast<int>(row.size()) || row[c] != U' ') return false;
+        }
+        for (int c = l.right + 1; c < static_cast<int>(row.size()); ++c) {
+          if (row[c] != U' ') return false;
+        }
+        if (static_cast<int>(row.size()) <= l.right) return false;
+        if (row[l.left] == U'\u2588' || row[l.right] == U'\u2588') return false;
+        thin += row[l.left] == U'\u258C' && row[l.right] == U'\u2590';
+      }
+      return thin >= (l.rows - 4) * 3 / 4;
+    });
+    EXPECT_TRUE(laid_out) << l.cols << " x " << l.rows << ", thin edges in " << thin << " rows:\n"
+                          << shown_;
+    EXPECT_TRUE(lines_of(shown_)[2].starts_with(pty::choice_prompt)) << shown_;
+  }
+  keys({"q"});
+  ASSERT_EQ(status(), 0);
+  expect_terminal_restored();
+}
 
 // The ends before any screen opens need no terminal.
 struct command_line {

@@ -251,7 +251,7 @@ class terminal_run : public ::testing::Test {
     for (const std::string& row : testing::lines_of(screen(true))) {
       plain |= row.starts_with("povvesk ended");
     }
-    EXPECT_TRUE(plain) << "the line after the program is not in plain colours";
+    EXPECT_TRUE(plain) << "the line after the program is not in plain colours:\n" << screen(true);
   }
 
   // libfaketime keeps a semaphore and a shared memory object in /dev/shm, named by

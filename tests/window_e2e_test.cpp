@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -163,8 +164,9 @@ class x_server {
 
   const std::string& display() const { return display_; }
 
-  // The program's windows as they are now: top-level, mapped, named "POV VESK".
-  std::vector<Window> program_windows() {
+  // The program's windows as they are now: top-level, mapped, named "POV VESK" (or
+  // `name`).
+  std::vector<Window> program_windows(const std::string& wanted = "POV VESK") {
     std::vector<Window> found;
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -174,8 +176,7 @@ class x_server {
       XWindowAttributes a{};
       char* name = nullptr;
       if (XGetWindowAttributes(x_, children[i], &a) && a.map_state == IsViewable &&
-          XFetchName(x_, children[i], &name) && name != nullptr &&
-          std::string(name) == "POV VESK") {
+          XFetchName(x_, children[i], &name) && name != nullptr && std::string(name) == wanted) {
         found.push_back(children[i]);
       }
       if (name != nullptr) XFree(name);
@@ -475,10 +476,11 @@ class window_run : public ::testing::Test {
   // limit); that window is then window_. The window is looked for again at every
   // look: the program makes its window twice on the way to its first picture, so the
   // first one seen may be gone by the next look.
-  std::optional<picture> await(const std::function<bool(const picture&)>& wanted) {
+  std::optional<picture> await(const std::function<bool(const picture&)>& wanted,
+                               const std::string& name = "POV VESK") {
     const steady::time_point end = steady::now() + wait_limit;
     do {
-      for (Window w : x_->program_windows()) {
+      for (Window w : x_->program_windows(name)) {
         std::optional<picture> p = x_->look_at(w);
         if (p && wanted(*p)) {
           window_ = w;
@@ -792,6 +794,186 @@ INSTANTIATE_TEST_SUITE_P(Ends, window_ends_run,
                            return std::string(std::get<0>(p.param).name) +
                                   (std::get<1>(p.param) ? "_WakeupsHeldBack" : "");
                          });
+
+// --- The program in xterm, drawing sixel images --------------------------------
+
+// The screen a pass leaves in the core, as the window shows it (composition.h): each
+// written cell's glyph in the text colour on colour 0, the picture elsewhere.
+picture composed(const display::screen& s) {
+  picture p{640, 480, {}};
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const display::text_cell& cell = s.cell(x / display::glyph_width, y / display::glyph_height);
+      int index = s.pixel(x, y);
+      if (cell.written) {
+        const bool ink = (display::window_font[cell.ch][y % display::glyph_height]
+                          << (x % display::glyph_width)) &
+                         0x80;
+        index = ink ? display::text_colour : 0;
+      }
+      p.pixels.push_back(display::ega_palette[index]);
+    }
+  }
+  return p;
+}
+
+bool near(display::rgb a, display::rgb b) {
+  const auto d = [](int u, int v) { return u > v ? u - v : v - u; };
+  return d(a.r, b.r) <= 60 && d(a.g, b.g) <= 60 && d(a.b, b.b) <= 60;
+}
+
+// How much of the `width` x `height` picture at (ox, oy) in `shot` agrees with `want`
+// scaled to that size: the share of its pixels whose colour is within 60 of the
+// colour of `want` beneath them, or of a pixel beside that one.
+double agreement(const picture& shot, int ox, int oy, int width, int height, const picture& want) {
+  long good = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const display::rgb c = shot.at(ox + x, oy + y);
+      const int sx = (2 * x + 1) * want.width / (2 * width);
+      const int sy = (2 * y + 1) * want.height / (2 * height);
+      bool ok = false;
+      for (int dy = -1; dy <= 1 && !ok; ++dy) {
+        for (int dx = -1; dx <= 1 && !ok; ++dx) {
+          const int u = sx + dx, v = sy + dy;
+          ok = u >= 0 && v >= 0 && u < want.width && v < want.height && near(c, want.at(u, v));
+        }
+      }
+      good += ok;
+    }
+  }
+  return static_cast<double>(good) / (static_cast<double>(width) * height);
+}
+
+// Where in `shot` the picture of `width` x `height` lies with at least `least` of it
+// agreeing with `want`: its top left corner, looked for within the first 60 pixels
+// each way (the terminal centres it by whole cells), at sampled pixels first.
+std::optional<std::pair<int, int>> find_picture(const picture& shot, int width, int height,
+                                                const picture& want, double least) {
+  for (int oy = 0; oy <= 60 && oy + height <= shot.height; ++oy) {
+    for (int ox = 0; ox <= 60 && ox + width <= shot.width; ++ox) {
+      int sampled = 0;
+      for (int k = 0; k < 64; ++k) {
+        const int x = (k * 97) % width, y = (k * 61) % height;
+        sampled += near(shot.at(ox + x, oy + y),
+                        want.at(x * want.width / width, y * want.height / height));
+      }
+      if (sampled < 48) continue;
+      if (agreement(shot, ox, oy, width, height, want) >= least) return std::make_pair(ox, oy);
+    }
+  }
+  return std::nullopt;
+}
+
+// Debian's xterm started as a VT340 draws sixel images; the program, told no desktop,
+// takes it as its terminal and shows the window's very picture in it.
+class xterm_run : public window_run {
+ protected:
+  static constexpr const char* title = "povvesk-in-xterm";
+
+  void start_xterm(const fs::path& file, int cols, int rows) {
+    const char* preload = std::getenv("LD_PRELOAD");
+    const char* faketime = std::getenv("FAKETIME");
+    program_ = std::make_unique<child>(
+        testing::command{.argv = {"xterm",
+                                  "-ti",
+                                  "vt340",
+                                  "-geometry",
+                                  std::to_string(cols) + "x" + std::to_string(rows) + "+0+0",
+                                  "-b",
+                                  "0",
+                                  "+sb",
+                                  "-bg",
+                                  "black",
+                                  "-fg",
+                                  "white",
+                                  "-T",
+                                  title,
+                                  "-e",
+                                  "env",
+                                  "-u",
+                                  "DISPLAY",
+                                  "LANG=C.UTF-8",
+                                  "LC_ALL=C.UTF-8",
+                                  "TERM=xterm",
+                                  "TZ=UTC",
+                                  std::string("LD_PRELOAD=") + (preload ? preload : ""),
+                                  std::string("FAKETIME=") + (faketime ? faketime : ""),
+                                  "FAKETIME_DONT_FAKE_MONOTONIC=1",
+                                  POVVESK_BINARY,
+                                  file.string()},
+                         .env = environment(false, env_),
+                         .output = dir_ / "xterm.log"});
+  }
+};
+
+TEST_F(xterm_run, SixelPicturesEqualTheWindowsBeforeAndAfterAResize) {
+  if (!run_tool({"sh", "-c", "command -v xterm"}, env_)) GTEST_SKIP() << "needs xterm";
+  // The packing of 400 spheres; what the window shows of it, from the same answers
+  // on the scripted screen in this process (the window's own test shows that the
+  // window shows this).
+  const std::vector<std::string> answers = {"1", "2", "", "3", "400", "1", "40", "1"};
+  auto s = std::make_shared<display::script>();
+  for (const std::string& a : answers) s->answer(a);
+  s->key('q');
+  {
+    reset_settings();
+    display::use_backend(std::make_unique<display::scripted_backend>(s, 80, 30));
+    std::string name = (dir_ / "expected.inc").string();
+    char arg0[] = "povvesk";
+    char* argv[] = {arg0, name.data(), nullptr};
+    ASSERT_EQ(program_main(2, argv), 0);
+  }
+  ASSERT_EQ(s->key_waits.size(), 1u);
+  const picture want = composed(s->key_waits[0]);
+
+  // 110 x 40 cells of xterm's font: 640 x 480 fits above the last row at its own size.
+  start_xterm(dir_ / "scene.inc", 110, 40);
+  std::optional<picture> first = await(
+      [](const picture& p) {
+        // The dialogue's first page: some thousand pixels of white text.
+        return std::count_if(p.pixels.begin(), p.pixels.end(), [](display::rgb c) {
+                 return same(c, {255, 255, 255});
+               }) > 1000;
+      },
+      title);
+  ASSERT_TRUE(first) << "xterm showed nothing; its log:\n" << read_file(dir_ / "xterm.log");
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(window_)}));
+  for (const std::string& a : answers) ASSERT_TRUE(answer(a));
+
+  std::optional<std::pair<int, int>> at;
+  std::optional<picture> shot = await(
+      [&](const picture& p) {
+        at = find_picture(p, 640, 480, want, 1.0);
+        return at.has_value();
+      },
+      title);
+  ASSERT_TRUE(shot) << "the picture at its own size never equalled the window's";
+  keep(*shot, "terminal-sixel.png");
+
+  // 100 x 40 cells: too small for 640 x 480, so fitted at 4:3 into the rows above the
+  // last: the width of the terminal by three quarters of it.
+  const int cell_w = shot->width / 110, cell_h = shot->height / 40;
+  ASSERT_TRUE(xdotool({"windowsize", std::to_string(window_), std::to_string(100 * cell_w),
+                       std::to_string(40 * cell_h)}));
+  const int width = std::min(100 * cell_w, 39 * cell_h * 4 / 3), height = width * 3 / 4;
+  double best = 0;
+  shot = await(
+      [&](const picture& p) {
+        if (p.width != 100 * cell_w) return false;
+        at = find_picture(p, width, height, want, 0.95);
+        if (at) best = agreement(p, at->first, at->second, width, height, want);
+        return at.has_value();
+      },
+      title);
+  ASSERT_TRUE(shot) << "after the resize the picture never agreed with the window's";
+  std::cerr << "agreement with the window's picture at " << width << " x " << height << ": " << best
+            << "\n";
+
+  ASSERT_TRUE(key("q"));
+  const std::optional<int> status = program_->wait_for(wait_limit);
+  ASSERT_TRUE(status) << "xterm did not end after Q";
+}
 
 }  // namespace
 }  // namespace povvesk

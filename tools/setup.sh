@@ -58,8 +58,8 @@ clang_runtime_package() {
 }
 
 # What building the program needs.
-build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libx11-dev unifont
-  libtinygltf-dev nlohmann-json3-dev)
+build_packages=(cmake g++ make pkg-config libncurses-dev zlib1g-dev libsdl2-dev libx11-dev
+  unifont libtinygltf-dev nlohmann-json3-dev)
 
 setup_build() {
   local log="$povvesk_root/build.log"

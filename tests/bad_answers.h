@@ -1,6 +1,6 @@
-// Answers no user should give, and the value each one leaves. Shared by the
-// in-process run on the scripted screen and the run of the built program in a
-// pseudo-terminal, which must agree.
+// Answers no user should give, and the value each one leaves: the whole table runs
+// in-process on the scripted screen; the run of the built program in a
+// pseudo-terminal takes the rows whose reading is the terminal's own.
 //
 // Every case runs two passes. The first sets every setting away from its default
 // (first_pass), so that "keeps the current value" is told apart from "falls back
@@ -38,10 +38,6 @@ struct bad_answer {
   // The settings-block line the file holds afterwards, without the comment start;
   // empty when the answer ends the program (status 0, nothing written).
   std::string file_line;
-  // Where a terminal gives another line than the bytes themselves: it takes no
-  // control character but its editing keys into the line, so a NUL typed there
-  // (Ctrl+@) is no part of it. Empty when the terminal agrees with file_line.
-  std::string terminal_file_line = {};
 
   friend void PrintTo(const bad_answer& b, std::ostream* os) { *os << b.name; }
 };
@@ -88,8 +84,7 @@ inline std::vector<bad_answer> bad_answers() {
       {"huge_negative_textures", textures, "-99999999999", " Number of Textures =        1 "},
       {"huge_ray_tracer", ray_tracer, "99999999999", " Ray Tracer         = 1 (POV-Ray v2.0) "},
       {"nul_bytes_spheres", spheres, std::string(50, '\0'), " Max Spheres        =       30 "},
-      {"nul_then_digits_spheres", spheres, nul_then_12, " Max Spheres        =       30 ",
-       " Max Spheres        =       12 "},
+      {"nul_then_digits_spheres", spheres, nul_then_12, " Max Spheres        =       30 "},
       {"utf8_depth", depth, "größe ☃", depth_line("  50.00")},
       {"fullwidth_digit_spheres", spheres, "３", " Max Spheres        =       30 "},
       {"number_then_text_spheres", spheres, "12 spheres", " Max Spheres        =       12 "},

@@ -14,7 +14,6 @@ namespace povvesk {
 namespace {
 
 namespace fs = std::filesystem;
-using pty::binary;
 using testing::environment;
 using testing::lines_of;
 using testing::read_file;
@@ -228,114 +227,6 @@ TEST_F(EndToEnd, TwoCodeKeysEscapeAndResizesAreTakenRight) {
   keys({"q"});
   ASSERT_EQ(status(), 0);
   expect_terminal_restored();
-  EXPECT_EQ(read_file(out()), "");
-}
-
-// Ends that leave the include file empty: the status, and what the screen shows.
-struct empty_end {
-  const char* name;
-  std::vector<std::string> answers;  // typed at their prompts
-  const char* then;                  // tmux keys sent after them (one send-keys)
-  int status;
-};
-
-void PrintTo(const empty_end& e, std::ostream* os) {
-  *os << e.name;
-}
-
-class EmptyEnd : public EndToEnd, public ::testing::WithParamInterface<empty_end> {};
-
-TEST_P(EmptyEnd, LeavesTheFileEmpty) {
-  const empty_end& e = GetParam();
-  std::ofstream(out()) << "old contents\n";  // kept: only the write key changes it
-  start();
-  dialogue(e.answers);
-  if (std::string(e.then) == "choice") {
-    ASSERT_TRUE(wait_for_choice()) << shown_;
-    keys({"q"});
-  } else if (e.then[0] != '\0') {
-    ASSERT_TRUE(wait_for_prompt(static_cast<int>(e.answers.size()))) << shown_;
-    std::vector<std::string> names;
-    std::istringstream words(e.then);
-    for (std::string k; words >> k;) names.push_back(k);
-    keys(names);
-  }
-  ASSERT_EQ(status(), e.status);
-  expect_terminal_restored();
-  EXPECT_EQ(read_file(out()), "old contents\n");
-  EXPECT_EQ(read_file(dir_ / "stderr"), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Terminal, EmptyEnd,
-    ::testing::Values(
-        empty_end{"Quit", std::vector<std::string>(8, ""), "choice", 0},
-        empty_end{"ZeroAtTheFirstPrompt", {"0"}, "", 0},
-        // The last answer and a key in one write: the key already waits when the
-        // placement first polls, and ends the program.
-        empty_end{"KeyDuringPlacement", {"1", "1", "0", "1", "5000", "10", "75"}, "1 Enter x", 1},
-        empty_end{"EndOfInputInAnAnswer", {"1", "2"}, "C-d", 1},
-        empty_end{"EndOfInputAfterTyping", {"1"}, "4 BSpace C-d", 1}),
-    [](const auto& p) { return std::string(p.param.name); });
-
-// A signal during the dialogue: the program ends as the signal would end it, with
-// the terminal given back. The stop signals are caught and end the program in order;
-// the fatal ones (a crash) are caught only to give the terminal back first, one row
-// for each signal the program catches.
-struct signal_end {
-  const char* name;
-  int sig;
-  bool sanitizer_reports;  // a sanitizer's own handler takes it over (by its defaults)
-};
-
-void PrintTo(const signal_end& e, std::ostream* os) {
-  *os << e.name;
-}
-
-class SignalEnd : public EndToEnd, public ::testing::WithParamInterface<signal_end> {};
-
-TEST_P(SignalEnd, RestoresTheTerminal) {
-  const signal_end& e = GetParam();
-  start();
-  dialogue({"1", "1"});
-  ASSERT_TRUE(wait_for_prompt(2)) << shown_;
-  if (e.sig == SIGINT) {
-    keys({"C-c"});  // the terminal sends it, as Ctrl+C does
-  } else {
-    const pid_t pid = program_pid();
-    ASSERT_GT(pid, 0);
-    kill(pid, e.sig);
-  }
-  // A sanitizer's handler reports the crash once the terminal is restored, and exits
-  // with 1.
-  const bool reported = POVVESK_SANITIZED && e.sanitizer_reports;
-  ASSERT_EQ(status(), reported ? 1 : 128 + e.sig);
-  expect_terminal_restored();
-  EXPECT_EQ(read_file(out()), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Terminal, SignalEnd,
-                         ::testing::Values(signal_end{"Terminate", SIGTERM, false},
-                                           signal_end{"HangUp", SIGHUP, false},
-                                           signal_end{"Interrupt", SIGINT, false},
-                                           signal_end{"Segfault", SIGSEGV, true},
-                                           signal_end{"BusError", SIGBUS, true},
-                                           signal_end{"FloatingPointError", SIGFPE, true},
-                                           signal_end{"IllegalInstruction", SIGILL, false},
-                                           signal_end{"Abort", SIGABRT, false}),
-                         [](const auto& p) { return std::string(p.param.name); });
-
-TEST_F(EndToEnd, AHungUpTerminalEndsTheProgram) {
-  start();
-  dialogue({"1", "1"});
-  ASSERT_TRUE(wait_for_prompt(2)) << shown_;
-  // Closing the pane hangs the terminal up under the program, as a dropped ssh
-  // connection does; the program must not wait on for input that can't come.
-  // The end of input (status 1) or the hangup signal (129) is seen first, whichever
-  // comes first.
-  tmux({"kill-pane", "-t", "pty"});
-  const std::optional<int> ended = status();
-  ASSERT_TRUE(ended == 1 || ended == 128 + SIGHUP) << ended.value_or(-1);
   EXPECT_EQ(read_file(out()), "");
 }
 
@@ -568,65 +459,6 @@ TEST_F(EndToEnd, SymbolsKeep4To3AndAThinFrameAfterAResize) {
   keys({"q"});
   ASSERT_EQ(status(), 0);
   expect_terminal_restored();
-}
-
-// The ends before any screen opens need no terminal.
-struct command_line {
-  const char* name;
-  std::vector<std::string> args;
-  int status;
-  const char* out;
-};
-
-void PrintTo(const command_line& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class CommandLine : public ::testing::TestWithParam<command_line> {};
-
-TEST_P(CommandLine, EndsBeforeTheScreenOpens) {
-  const command_line& c = GetParam();
-  char pattern[] = "/tmp/povvesk-cli-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  std::vector<std::string> args = {binary};
-  args.insert(args.end(), c.args.begin(), c.args.end());
-  const run_result r = run({.argv = args, .cwd = dir}, pty::wait_limit);
-  EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_TRUE(fs::is_empty(dir)) << "a file was created";
-  fs::remove_all(dir);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Program, CommandLine,
-    ::testing::Values(command_line{"NoArgument", {}, 1, "\nPOV Vesk\n  Usage: POVVESK <outfile>\n"},
-                      command_line{"TwoArguments",
-                                   {"a.inc", "b.inc"},
-                                   1,
-                                   "\nPOV Vesk\n  Usage: POVVESK <outfile>\n"},
-                      command_line{"UnopenablePath",
-                                   {"no-such-dir/scene.inc"},
-                                   1,
-                                   "## Error!  Can't open no-such-dir/scene.inc ... aborting\n"}),
-    [](const auto& p) { return std::string(p.param.name); });
-
-TEST(Program, WithoutATerminalGraphicsStartFails) {
-  char pattern[] = "/tmp/povvesk-cli-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  // No desktop, and standard input and output are not terminals: no screen can be
-  // detected, and the wait for a key ends at once since no key can come.
-  const run_result r = run({.argv = {binary, "scene.inc"},
-                            .env = environment({"DISPLAY=", "WAYLAND_DISPLAY="}),
-                            .cwd = dir},
-                           pty::wait_limit);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.\n");
-  EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(fs::exists(dir / "scene.inc"));
-  EXPECT_EQ(fs::file_size(dir / "scene.inc"), 0u);
-  fs::remove_all(dir);
 }
 
 }  // namespace

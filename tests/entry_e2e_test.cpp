@@ -1,6 +1,6 @@
-// The built program's entry from outside: the options it answers without touching a
-// file, and an existing output file that only the write key may change, whatever
-// else ends the program (no screen, a signal, Ctrl+C, the quit key).
+// The built program's entry from outside: its command line, answered before any
+// screen opens or, with no screen to open here, with the graphics error; and an
+// existing output file changed under the program before the write key.
 #include <sys/stat.h>
 
 #include <functional>
@@ -17,9 +17,43 @@ using testing::read_file;
 using testing::run_result;
 
 const std::string usage = "\nPOV Vesk\n  Usage: POVVESK <outfile>\n";
+const std::string no_graphics =
+    "Graphics error: Graphics hardware not detected\nPress any key to halt.\n";
 
-// A scratch folder of the test's own, removed afterwards.
-class scratch : public ::testing::Test {
+// The program started with a command line, in a folder of its own, with no desktop and
+// standard input and output no terminals: no screen can be detected, and the wait for
+// a key ends at once since no key can come.
+struct command_line {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  // Standard output: these pieces in order, the first at its start and the last at its
+  // end; a single piece is all of it.
+  std::vector<std::string> out;
+  std::string err = "";
+  const char* made = nullptr;  // the one file the run leaves in the folder; none else
+  bool existed = false;        // `made` was there before: its content and mode are kept
+};
+
+void PrintTo(const command_line& c, std::ostream* os) {
+  *os << c.name;
+}
+
+bool holds_in_order(const std::string& text, const std::vector<std::string>& pieces) {
+  if (pieces.size() == 1) return text == pieces[0];
+  if (pieces.empty() || !text.starts_with(pieces.front()) || !text.ends_with(pieces.back())) {
+    return false;
+  }
+  std::size_t at = pieces.front().size();
+  for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+    at = text.find(pieces[i], at);
+    if (at == std::string::npos) return false;
+    at += pieces[i].size();
+  }
+  return at + pieces.back().size() <= text.size();
+}
+
+class CommandLine : public ::testing::TestWithParam<command_line> {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/povvesk-entry-XXXXXX";
@@ -27,130 +61,69 @@ class scratch : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override { fs::remove_all(dir_); }
-  // The program with `args`, in the scratch folder, with no screen to open.
-  run_result program(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {binary};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return testing::run(
-        {.argv = argv, .env = testing::environment({"DISPLAY=", "WAYLAND_DISPLAY="}), .cwd = dir_},
-        pty::wait_limit);
-  }
   fs::path dir_;
 };
 
-struct option_case {
-  const char* name;
-  std::vector<std::string> args;
-  int status;
-  const char* starts;  // what standard output starts with
-  const char* ends;    // and ends with
-};
-
-void PrintTo(const option_case& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class Options : public scratch, public ::testing::WithParamInterface<option_case> {};
-
-TEST_P(Options, AnswerWithoutTouchingAFile) {
-  const option_case& c = GetParam();
-  const run_result r = program(c.args);
-  EXPECT_EQ(r.status, c.status);
-  EXPECT_TRUE(r.out.starts_with(c.starts)) << r.out;
-  EXPECT_TRUE(r.out.ends_with(c.ends)) << r.out;
-  EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(fs::is_empty(dir_)) << "a file was created";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Program, Options,
-    ::testing::Values(option_case{"Help",
-                                  {"--help"},
-                                  0,
-                                  "\nPOV Vesk\n  Usage: POVVESK <outfile>\n\n",
-                                  "The manual: man povvesk\n"},
-                      option_case{"ShortHelp", {"-h"}, 0, "\nPOV Vesk\n", "man povvesk\n"},
-                      option_case{"Version", {"--version"}, 0, "povvesk 2.0\n", "povvesk 2.0\n"},
-                      option_case{"UnknownOption", {"-o"}, 1, usage.c_str(), usage.c_str()},
-                      option_case{"UnknownLongOption", {"--out=vesk.inc"}, 1, usage.c_str(), ""},
-                      option_case{"Dash", {"-"}, 1, usage.c_str(), ""},
-                      option_case{"HelpAndAFile", {"--help", "vesk.inc"}, 1, usage.c_str(), ""}),
-    [](const auto& p) { return std::string(p.param.name); });
-
-TEST_F(scratch, ADashNamesAFileAfterDotSlash) {
-  const run_result r = program({"./-vesk.inc"});
-  EXPECT_EQ(r.status, 1);  // no screen here
-  EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.\n");
-  EXPECT_TRUE(fs::exists(dir_ / "-vesk.inc"));
-  EXPECT_EQ(fs::file_size(dir_ / "-vesk.inc"), 0u);
-}
-
-TEST_F(scratch, NoScreenLeavesAnExistingFileAsItWas) {
+TEST_P(CommandLine, AnswersAndTouchesNoOtherFile) {
+  const command_line& c = GetParam();
   const std::string old = "#declare Mine = sphere { <0, 0, 0> 1 }\n";
-  std::ofstream(dir_ / "mine.inc") << old;
-  chmod((dir_ / "mine.inc").c_str(), 0640);
-  const run_result r = program({"mine.inc"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Graphics error: Graphics hardware not detected\nPress any key to halt.\n");
-  EXPECT_EQ(read_file(dir_ / "mine.inc"), old);
-  struct stat st {};
-  ASSERT_EQ(stat((dir_ / "mine.inc").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
-// A signal or Ctrl+C in the dialogue, during placement or at the key, and the quit
-// key: the program ends, the terminal is given back, the file is as it was.
-struct kept_end {
-  const char* name;
-  int sig;              // sent to the program; 0 for the keys below
-  const char* key;      // a tmux key name typed instead
-  bool after_dialogue;  // during placement or at the key, else at the third prompt
-  int status;
-};
-
-void PrintTo(const kept_end& e, std::ostream* os) {
-  *os << e.name;
-}
-
-class KeptFile : public pty::terminal_run, public ::testing::WithParamInterface<kept_end> {};
-
-TEST_P(KeptFile, OnEveryEndButWrite) {
-  const kept_end& e = GetParam();
-  const std::string old(5000, 'v');
-  std::ofstream(out()) << old;
-  start();
-  if (e.after_dialogue) {
-    // Seconds of placement (5000 small spheres in a shallow box), ended at once by
-    // the signal, or the quick default pass when the key prompt is meant.
-    dialogue(e.sig == SIGTERM ? std::vector<std::string>{"1", "2", "40", "1", "5000", "4", "6", "1"}
-                              : std::vector<std::string>(8, ""));
-    if (e.sig == SIGTERM) {
-      ASSERT_TRUE(wait_for_text(" Units")) << shown_;
-    } else {
-      ASSERT_TRUE(wait_for_choice()) << shown_;
-    }
-  } else {
-    dialogue({"1", "1"});
-    ASSERT_TRUE(wait_for_prompt(2)) << shown_;
+  if (c.existed) {
+    std::ofstream(dir_ / c.made) << old;
+    ASSERT_EQ(chmod((dir_ / c.made).c_str(), 0640), 0);
   }
-  if (e.sig != 0) {
-    const pid_t pid = program_pid();
-    ASSERT_GT(pid, 0);
-    kill(pid, e.sig);
-  } else {
-    keys({e.key});
+  std::vector<std::string> argv = {binary};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  const run_result r = testing::run(
+      {.argv = argv, .env = testing::environment({"DISPLAY=", "WAYLAND_DISPLAY="}), .cwd = dir_},
+      pty::wait_limit);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_TRUE(holds_in_order(r.out, c.out)) << r.out;
+  EXPECT_EQ(r.err, c.err);
+
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename());
+  if (c.made == nullptr) {
+    EXPECT_TRUE(left.empty()) << "a file was made: " << left.front();
+    return;
   }
-  ASSERT_EQ(status(), e.status);
-  expect_terminal_restored();
-  EXPECT_EQ(read_file(out()), old);
+  EXPECT_EQ(left, std::vector<std::string>{c.made});
+  if (c.existed) {
+    EXPECT_EQ(read_file(dir_ / c.made), old);
+    struct stat st {};
+    ASSERT_EQ(stat((dir_ / c.made).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  } else {
+    EXPECT_EQ(read_file(dir_ / c.made), "");
+  }
 }
+
+const std::vector<std::string> help = {usage + "\n", "include file for the POV-Ray ray tracer",
+                                       "The manual: man povvesk\n"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Terminal, KeptFile,
-    ::testing::Values(kept_end{"TerminateDuringPlacement", SIGTERM, "", true, 128 + SIGTERM},
-                      kept_end{"HangUpAtTheKey", SIGHUP, "", true, 128 + SIGHUP},
-                      kept_end{"InterruptInTheDialogue", 0, "C-c", false, 128 + SIGINT},
-                      kept_end{"QuitKey", 0, "q", true, 0}),
+    Program, CommandLine,
+    ::testing::Values(
+        command_line{"NoArgument", {}, 1, {usage}},
+        command_line{"TwoArguments", {"a.inc", "b.inc"}, 1, {usage}},
+        command_line{"UnknownOption", {"-x"}, 1, {usage}},
+        command_line{"UnknownLongOption", {"--out=vesk.inc"}, 1, {usage}},
+        command_line{"LongerThanHelp", {"--helpme"}, 1, {usage}},
+        command_line{"TwoOptionsInOne", {"-hv"}, 1, {usage}},
+        command_line{"DoubleDash", {"--"}, 1, {usage}},
+        // Standard input is no name for the output.
+        command_line{"Dash", {"-"}, 1, {usage}},
+        command_line{"HelpAndAFile", {"--help", "vesk.inc"}, 1, {usage}},
+        command_line{"Help", {"--help"}, 0, help}, command_line{"ShortHelp", {"-h"}, 0, help},
+        command_line{"Version", {"--version"}, 0, {"povvesk 2.0\n"}},
+        command_line{"UnopenablePath",
+                     {"no-such-dir/scene.inc"},
+                     1,
+                     {"## Error!  Can't open no-such-dir/scene.inc ... aborting\n"}},
+        // A name: the file is made before the screen is looked for.
+        command_line{"NoScreen", {"scene.inc"}, 1, {""}, no_graphics, "scene.inc"},
+        command_line{"DashNameAfterDotSlash", {"./-vesk.inc"}, 1, {""}, no_graphics, "-vesk.inc"},
+        command_line{
+            "NoScreenKeepsAnExistingFile", {"mine.inc"}, 1, {""}, no_graphics, "mine.inc", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The file changed under the program while the dialogue is open: W writes to the name

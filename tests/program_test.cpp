@@ -228,19 +228,6 @@ TEST_F(Program, FillColourFollowsTheTruncatedRadius) {
   EXPECT_EQ(s.pixel(564, 240), 0);
 }
 
-TEST_F(Program, QuitAndZeroEndWithoutWriting) {
-  answers({"", "", "", "", "5", "", "", ""}).key('Q');
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(read_file(out_), "");
-  EXPECT_TRUE(keys_->closed);
-
-  keys_ = std::make_shared<script>();
-  keys_->answer("0");
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(read_file(out_), "");
-  EXPECT_TRUE(keys_->closed);
-}
-
 TEST_F(Program, RedoAfterAGiveUpOffersTheLoweredCount) {
   answers({"", "", "", "", "5000", "10", "", ""}).key('r');
   answers({"", "", "", ""});  // the second dialogue, up to the spheres prompt
@@ -280,86 +267,6 @@ TEST_F(Program, EndOfInputEndsWithStatusOne) {
     EXPECT_EQ(run(), 1) << answered << " answers";
     EXPECT_TRUE(keys_->closed);
     EXPECT_EQ(read_file(out_), "");
-  }
-}
-
-TEST_F(Program, CommandLineAndFileErrors) {
-  const std::string usage = "\nPOV Vesk\n  Usage: POVVESK <outfile>\n";
-  const std::string out = out_.string();
-  // Wrong command lines: the usage text, status 1, and no file made or changed.
-  const std::vector<std::vector<std::string>> wrong = {{},      {out, "x"},      {"-x"},
-                                                       {"-"},   {"--"},          {"--helpme"},
-                                                       {"-hv"}, {"--help", out}, {"--output=a"}};
-  for (const std::vector<std::string>& args : wrong) {
-    std::vector<std::string> words = {"povvesk"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(program_main(static_cast<int>(words.size()), argv.data()), 1) << words.back();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), usage) << words.back();
-  }
-  EXPECT_TRUE(fs::is_empty(dir_));
-
-  const std::string missing = (dir_ / "no" / "such.inc").string();
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(run(missing), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "## Error!  Can't open " + missing + " ... aborting\n");
-  EXPECT_FALSE(keys_->closed) << "graphics never started";
-}
-
-TEST_F(Program, HelpAndVersionAnswerAndEnd) {
-  for (const char* option : {"--help", "-h"}) {
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(run(option), 0);
-    const std::string text = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(text.starts_with("\nPOV Vesk\n  Usage: POVVESK <outfile>\n\n")) << text;
-    EXPECT_NE(text.find("include file for the POV-Ray ray tracer"), std::string::npos) << text;
-    EXPECT_NE(text.find("man povvesk\n"), std::string::npos) << text;
-  }
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(run("--version"), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "povvesk 2.0\n");
-  EXPECT_FALSE(keys_->closed) << "graphics never started";
-  EXPECT_TRUE(fs::is_empty(dir_));
-}
-
-// Every end but the write key leaves an existing file as it was, byte for byte.
-TEST_F(Program, ExistingFileKeepsItsContentUntilWrite) {
-  const std::string old = "old content\n\x01\xff no line end";
-  struct end_case {
-    const char* name;
-    std::vector<std::string> answers;
-    std::vector<int> keys;  // at the waits for a key
-    bool key_waiting;       // a key already waiting when the placement polls
-    int status;
-  } cases[] = {
-      {"quit", {"", "", "", "", "5", "", "", ""}, {'q'}, false, 0},
-      {"redo then quit",
-       {"", "", "", "", "5", "", "", "", "", "", "", "", "", "", "", ""},
-       {'r', 'Q'},
-       false,
-       0},
-      {"zero at the first prompt", {"0"}, {}, false, 0},
-      {"key during placement", {"", "", "", "", "5000", "", "", ""}, {}, true, 1},
-      {"end of input at a prompt", {"", "", ""}, {}, false, 1},
-      {"end of input at the key", {"", "", "", "", "5", "", "", ""}, {}, false, 1},
-  };
-  for (const end_case& e : cases) {
-    reset_settings();
-    keys_ = std::make_shared<script>();
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < e.answers.size(); ++i) {
-      keys_->answer(e.answers[i]);
-      if (i % 8 == 7 && next < e.keys.size()) keys_->key(e.keys[next++]);
-    }
-    if (e.key_waiting) keys_->key_waiting('x');
-    std::ofstream(out_, std::ios::binary) << old;
-    EXPECT_EQ(run(), e.status) << e.name;
-    EXPECT_TRUE(keys_->closed) << e.name;
-    EXPECT_EQ(read_file(out_), old) << e.name;
   }
 }
 

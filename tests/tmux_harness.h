@@ -179,7 +179,8 @@ class terminal_run : public ::testing::Test {
   }
 
   // Types the text as the user would, then Enter. A NUL byte is typed as Ctrl+@,
-  // which is how a terminal sends one; long text goes in pieces.
+  // which is how a terminal sends one, and a '\b' as the Backspace key; long text
+  // goes in pieces.
   void type(const std::string& text) {
     std::string piece;
     auto flush = [&] {
@@ -187,9 +188,9 @@ class terminal_run : public ::testing::Test {
       piece.clear();
     };
     for (char ch : text) {
-      if (ch == '\0') {
+      if (ch == '\0' || ch == '\b') {
         flush();
-        keys({"C-@"});
+        keys({ch == '\0' ? "C-@" : "BSpace"});
       } else {
         piece += ch;
         if (piece.size() >= 1000) flush();

@@ -66,11 +66,7 @@ const display::screen& redrawn() {
     cleardevice();
     place_circles();
     std::qsort(c, static_cast<std::size_t>(num_circles), sizeof(circle_type), sort_function);
-    for (N = 0; N < num_circles; ++N) {
-      setfillstyle(1, static_cast<int>(c[N].r) % getmaxcolor() + 1);
-      fillellipse(static_cast<int>(c[N].x), static_cast<int>(c[N].y), static_cast<int>(c[N].r),
-                  static_cast<int>(c[N].r));
-    }
+    redraw();
     gotoxy(1, 3);
     con_printf("<W>rite <Q>uit <R>edo");
     rectangle(0, 0, getmaxx(), getmaxy());

@@ -78,6 +78,31 @@ void erase_back(screen& scr) {
   scr.changed.cell(scr.cursor_row);
 }
 
+// A run of printable characters that ends before the row's last column, put straight
+// into the row's cells, as put_char would put them one by one: how many were put.
+// The radius rule blanks row 3 this way for every candidate, 744 000 times in the
+// give-up case: character by character its write took 560 instructions, now 250, and
+// the case's generation 366 million, now 251 (callgrind), about half its time.
+std::size_t put_run(screen& scr, const char* text, std::size_t length, bool& changed) {
+  const auto room = std::min(length, static_cast<std::size_t>(scr.cols - 1 - scr.cursor_col));
+  text_cell* cell = &scr.cell(scr.cursor_col, scr.cursor_row);
+  bool differs = false;
+  std::size_t n = 0;
+  for (; n < room && static_cast<unsigned char>(text[n]) >= ' '; ++n) {
+    const text_cell want{static_cast<unsigned char>(text[n]), true};
+    if (cell[n] != want) {
+      cell[n] = want;
+      differs = true;
+    }
+  }
+  if (differs) {
+    scr.changed.cell(scr.cursor_row);
+    changed = true;
+  }
+  scr.cursor_col += static_cast<int>(n);
+  return n;
+}
+
 // Writes text at the cursor. Without graphics the console is the process's own
 // standard output.
 int write_text(const char* text, std::size_t length) {
@@ -90,8 +115,10 @@ int write_text(const char* text, std::size_t length) {
   screen& scr = s->scr;
   const int col = scr.cursor_col, row = scr.cursor_row;
   bool changed = false;
-  for (std::size_t i = 0; i < length; ++i) {
-    const auto ch = static_cast<unsigned char>(text[i]);
+  for (std::size_t i = 0; i < length;) {
+    i += put_run(scr, text + i, length - i, changed);
+    if (i == length) break;
+    const auto ch = static_cast<unsigned char>(text[i++]);
     if (ch == '\a') s->out->bell();
     changed = put_char(scr, ch) || changed;
   }

@@ -31,6 +31,7 @@ extern const std::array<rgb, colour_count> ega_palette;
 struct text_cell {
   unsigned char ch = ' ';
   bool written = false;  // covers the picture beneath it
+  bool operator==(const text_cell&) const = default;
 };
 
 // A rectangle of pixels, [x0, x1) x [y0, y1) within the screen; empty when x0 >= x1.

@@ -4,13 +4,13 @@
 # tests/fuzz/TARGET/. New inputs the fuzzer finds go to build-fuzz/corpus/TARGET/;
 # an input that breaks a target is saved as build-fuzz/crash-*, and the script
 # fails.
-#   ./fuzz.sh [SECONDS] [TARGET...]      targets: dialogue generation probe
+#   ./fuzz.sh [SECONDS] [TARGET...]      targets: dialogue generation probe export
 set -euo pipefail
 cd "$(dirname "$0")"
 seconds="${1:-30}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(dialogue generation probe)
+[ ${#targets[@]} -eq 0 ] && targets=(dialogue generation probe export)
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPOVVESK_FUZZ=ON -DPOVVESK_TESTS=OFF -DPOVVESK_BENCH=OFF -DPOVVESK_WERROR=ON >build-fuzz.log 2>&1 ||

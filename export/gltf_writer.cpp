@@ -86,8 +86,10 @@ sphere_geometry make_sphere() {
 
 // A coordinate for the JSON: rounded to a millionth of the file's unit (a pixel of the
 // program's screen), far finer than the file's own 6 significant digits at the
-// screen's sizes, so that it prints short; never a negative zero.
+// screen's sizes, so that it prints short; never a negative zero. From 1e15 on a double
+// holds no millionths to round away, and v * 1e6 would overflow near the largest double.
 double tidy(double v) {
+  if (!(std::abs(v) < 1e15)) return v + 0.0;
   return std::round(v * 1e6) / 1e6 + 0.0;
 }
 

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -253,6 +254,14 @@ class reader {
         c.vector(v, "the centring translate");
         packing_.shift_x = v[0], packing_.shift_y = v[1], packing_.shift_z = v[2];
         if (c.rest() != "// Center it") stray(t, "translate <X, Y, Z> // Center it");
+        // Each number is finite, but a centre and the translate near the largest double
+        // add up to none: such a sphere has no place to export.
+        for (const sphere& s : packing_.spheres) {
+          if (!std::isfinite(s.x + v[0]) || !std::isfinite(s.y + v[1]) ||
+              !std::isfinite(s.z + v[2])) {
+            throw read_error(line_, "the translate moves a sphere beyond the largest number");
+          }
+        }
         centred = true;
       } else if (centred && t == "} // Vesk " + std::string(kind)) {
         return;
@@ -314,9 +323,11 @@ class reader {
       if (c.take("//  Objects generated :")) {
         const double count = c.number("the count of objects");
         if (count != static_cast<double>(packing_.spheres.size())) {
-          throw read_error(line_, "the file counts " +
-                                      std::to_string(static_cast<long long>(count)) +
-                                      " objects but holds " +
+          // The count as a number may be anything a line holds (1e300, 2.5), far past
+          // what an integer takes, so it is shown as the number it is.
+          char shown[32];
+          std::snprintf(shown, sizeof shown, "%.15g", count);
+          throw read_error(line_, "the file counts " + std::string(shown) + " objects but holds " +
                                       std::to_string(packing_.spheres.size()) + " object lines");
         }
         counted = true;

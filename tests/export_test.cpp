@@ -162,6 +162,13 @@ TEST(IncludeReader, ABadFileIsAnErrorAtItsLine) {
       {"a count that is not the spheres'",
        edited(v2, "Objects generated :     2", "Objects generated :     3"), 34,
        "counts 3 objects but holds 2"},
+      {"a count past every integer",
+       edited(v2, "Objects generated :     2", "Objects generated :     1e300"), 34,
+       "counts 1e+300 objects but holds 2"},
+      {"a centre that the translate moves past the largest number",
+       edited(edited(v2, "translate <403, 203, 0>", "translate <1.7e308, 203, 0>"),
+              "translate <-328, -203, -0>", "translate <1.7e308, -203, -0>"),
+       27, "beyond the largest number"},
       {"a stray line among the spheres",
        edited(v2, "    translate <-328", "    sphere { 0, 1 }\n    translate <-328"), 27,
        "not a line of a povvesk include file"},
@@ -253,6 +260,20 @@ TEST(GltfWriter, MapsTheAxesAndTexturesOfADeepPacking) {
   for (const tinygltf::Mesh& each : m.meshes) {
     EXPECT_EQ(each.primitives[0].attributes, mesh.primitives[0].attributes);
     EXPECT_EQ(each.primitives[0].indices, mesh.primitives[0].indices);
+  }
+}
+
+TEST(GltfWriter, ASphereFarOutKeepsItsPlace) {
+  // Near the largest double the rounding to millionths would overflow to infinity,
+  // which JSON cannot hold.
+  packing p;
+  p.dialect = 1;
+  p.textures.push_back({0.5, 0.5, 0.5, 0.8, 0.01});
+  p.spheres.push_back({1e303, -1e303, 5, 2, 0});
+  for (const gltf_format format : {gltf_format::binary, gltf_format::text}) {
+    const tinygltf::Model m = load(write_gltf(p, format), format);
+    ASSERT_EQ(m.nodes.size(), 2u);
+    EXPECT_EQ(m.nodes[1].translation, (std::vector<double>{1e303, 1e303, -5}));
   }
 }
 

@@ -36,6 +36,10 @@ inline constexpr packing_case small_radii{"e_small_radii", 5000, 0.3, 2, 1, 0, 1
 
 inline constexpr packing_case cases[] = {dense_flat, give_up, deep, spherical, small_radii};
 
+// Not a placement case: the screen whose frame the terminal's picture benchmark
+// encodes, 400 whole spheres in the box.
+inline constexpr packing_case picture_screen{"picture_screen", 400, 1, 40, 2, 0, 1, 1994};
+
 // The case of that name; nullptr when there is none.
 inline const packing_case* find_case(std::string_view name) {
   for (const packing_case& k : cases) {

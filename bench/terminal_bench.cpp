@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/cases.h"
+#include "bench/pass.h"
 #include "control/program.h"
 #include "core/settings.h"
 #include "display/backend.h"
@@ -49,15 +50,7 @@ void set_up(bool slowest = false) {
 // the wait costs only the showing of the screen.
 template <typename Press>
 void pass(Press press) {
-  setbkcolor(0);
-  cleardevice();
-  place_circles();
-  std::qsort(c, static_cast<std::size_t>(num_circles), sizeof(circle_type), sort_function);
-  redraw();
-  gotoxy(1, 3);
-  con_printf("\a");
-  con_printf("<W>rite <Q>uit <R>edo");
-  rectangle(0, 0, getmaxx(), getmaxy());
+  bench::pass_to_the_prompt();
   press();
   benchmark::DoNotOptimize(getch());
 }

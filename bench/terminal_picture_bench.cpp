@@ -1,8 +1,7 @@
 // One whole frame of the terminal's picture, each way it can be shown, by this
-// program's encoders and by libchafa's: the screen after the redraw of a 400-sphere
-// packing (bounds 2, radii 1 to 40, even distribution, flat, seed 1994), with the
-// prompt and the progress line over it. Each benchmark's time is one frame; its
-// counter the bytes the terminal gets.
+// program's encoders and by libchafa's: the screen after the redraw of the packing of
+// bench::picture_screen, with the prompt and the progress line over it. Each benchmark's time is
+// one frame; its counter the bytes the terminal gets.
 //
 //   sixel/hand/640x480      pixel_picture.h at its own size (a terminal of 110 x 40
 //                           cells of 6 x 13 pixels)
@@ -24,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/cases.h"
+#include "bench/pass.h"
 #include "control/program.h"
 #include "core/settings.h"
 #include "display/backend.h"
@@ -52,24 +53,8 @@ const display::screen& redrawn() {
     int driver = 0, mode = 0;
     registerbgidriver(&EGAVGA_driver);
     initgraph(&driver, &mode, "");
-    reset_settings();
-    xmax = getmaxx();
-    ymax = getmaxy();
-    num_circles = 400;
-    min_radius = 1;
-    max_radius = 40;
-    constrain = 2;
-    zmax = 0;
-    distMethod = 1;
-    srand(1994);
-    setbkcolor(0);
-    cleardevice();
-    place_circles();
-    std::qsort(c, static_cast<std::size_t>(num_circles), sizeof(circle_type), sort_function);
-    redraw();
-    gotoxy(1, 3);
-    con_printf("<W>rite <Q>uit <R>edo");
-    rectangle(0, 0, getmaxx(), getmaxy());
+    bench::use_case(bench::picture_screen);
+    bench::pass_to_the_prompt();
     return *display::active_screen();
   }();
   return s;

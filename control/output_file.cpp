@@ -45,8 +45,8 @@ class held_signals {
   held_signals() {
     sigset_t held;
     sigemptyset(&held);
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
-                    SIGVTALRM, SIGPROF}) {
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM,
+                    SIGPROF}) {
       sigaddset(&held, sig);
     }
     sigprocmask(SIG_BLOCK, &held, &saved_);
@@ -68,10 +68,16 @@ bool write_through(std::FILE* stream, const std::function<bool(std::FILE*)>& wri
   return std::fclose(stream) == 0 && ok;
 }
 
-// A device or a pipe, written as it is.
+// A device or a pipe, written as it is. A pipe that nobody reads cannot be written: it
+// is told at once, not waited for.
 bool write_in_place(const std::string& path, const std::function<bool(std::FILE*)>& write) {
-  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return false;
+  }
   std::FILE* stream = fdopen(fd, "w");
   if (stream == nullptr) {
     close(fd);
@@ -98,10 +104,10 @@ bool check_output(const char* name) {
 bool replace_output(const char* name, const std::function<bool(std::FILE*)>& write) {
   const std::string path = final_target(name);
   if (path.empty()) return false;
-  const held_signals held;
   struct stat st {};
   const bool exists = stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return write_in_place(path, write);
+  const held_signals held;
 
   const std::string folder = folder_of(path);
   std::string temp = folder + "/.povvesk-XXXXXX";

@@ -17,10 +17,10 @@ bool check_output(const char* name);
 // a missing one, is written to a temporary file beside it, flushed to the disk and
 // renamed over the name: an existing file keeps its mode (and, where the system lets,
 // its owner), a new one gets the mode that creating it would give. A device or a pipe
-// is written as it is. False when any step fails or `write` returns false; the file
-// at the name is then as it was, and no temporary file is left, nor when a signal
-// comes meanwhile: the signals that would end the program wait until the replacement
-// is done or undone.
+// is written as it is (a pipe that nobody reads fails at once). False when any step
+// fails or `write` returns false; the file at the name is then as it was, and no
+// temporary file is left, nor when a signal comes meanwhile: the signals that would
+// end the program wait until the replacement is done or undone.
 bool replace_output(const char* name, const std::function<bool(std::FILE*)>& write);
 
 }  // namespace povvesk

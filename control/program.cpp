@@ -166,10 +166,6 @@ int program_main(int argc, char** argv) {
     status = e.status;
   }
   closegraph();
-  if (fpout != nullptr) {
-    std::fclose(fpout);
-    fpout = nullptr;
-  }
   c = nullptr;
   return status;
 }

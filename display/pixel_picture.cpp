@@ -14,6 +14,10 @@ namespace {
 
 // Where the terminal's pixel size is not known: a common cell.
 constexpr int default_cell_width = 10, default_cell_height = 20;
+// The sizes the terminal tells are taken only within these: a cell larger than this is
+// no real font's, and a picture scaled further would cost memory past any screen's
+// needs (eight times is 5120 x 3840).
+constexpr int largest_cell = 256, largest_scale = 8;
 constexpr std::size_t kitty_chunk = 4096;
 
 void append_number(std::string& out, long n) {
@@ -54,7 +58,8 @@ void append_base64(std::string& out, const unsigned char* data, std::size_t n) {
 
 picture_place place_picture(int cols, int rows, int cell_width, int cell_height) {
   picture_place p;
-  if (cell_width <= 0 || cell_height <= 0) {
+  if (cell_width <= 0 || cell_height <= 0 || cell_width > largest_cell ||
+      cell_height > largest_cell) {
     cell_width = default_cell_width;
     cell_height = default_cell_height;
   }
@@ -62,7 +67,7 @@ picture_place place_picture(int cols, int rows, int cell_width, int cell_height)
   p.cell_height = cell_height;
   const int room_w = std::max(cols, 1) * cell_width;
   const int room_h = std::max(rows - 1, 1) * cell_height;
-  p.scale = std::min(room_w / screen_width, room_h / screen_height);
+  p.scale = std::min({room_w / screen_width, room_h / screen_height, largest_scale});
   if (p.scale >= 1) {
     p.width = screen_width * p.scale;
     p.height = screen_height * p.scale;

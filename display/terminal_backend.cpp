@@ -621,7 +621,9 @@ bool terminal_backend::late_answer() {
     }
     pending.clear();
   };
-  for (wint_t v = 0; wget_wch(stdscr, &v) == OK;) {
+  wint_t v = 0;
+  int got = OK;
+  while ((got = wget_wch(stdscr, &v)) == OK) {
     pending.push_back(v);
     if (p.idle() && v != 0x1B) break;  // after a whole answer, a key
     if (v > 0x7F) break;               // no answer holds it
@@ -633,6 +635,8 @@ bool terminal_backend::late_answer() {
       if (p.done()) late_answers_ = false;  // after the device attributes no more come
     }
   }
+  // A function key or a resize read last goes back first, to come after what precedes it.
+  if (got == KEY_CODE_YES) ungetch(static_cast<int>(v));
   put_back();
   return any;
 }

@@ -212,7 +212,10 @@ std::string write_gltf(const packing& p, gltf_format format) {
 
   std::ostringstream out;
   tinygltf::TinyGLTF gltf;
-  gltf.WriteGltfSceneToStream(&m, out, format == gltf_format::text, format == gltf_format::binary);
+  if (!gltf.WriteGltfSceneToStream(&m, out, format == gltf_format::text,
+                                   format == gltf_format::binary)) {
+    return {};
+  }
   return std::move(out).str();
 }
 

@@ -23,7 +23,8 @@ namespace povvesk::exporter {
 
 enum class gltf_format { binary, text };
 
-// The glTF (.glb bytes, or .gltf JSON with its buffer inside) of `p`.
+// The glTF (.glb bytes, or .gltf JSON with its buffer inside) of `p`; empty when
+// tinygltf could not write it.
 std::string write_gltf(const packing& p, gltf_format format);
 
 // The glTF roughness for a POV-Ray finish: for a highlight of exponent n = 1 /

@@ -134,6 +134,10 @@ int run(int argc, char** argv) {
     return 1;
   }
   const std::string bytes = write_gltf(p, text ? gltf_format::text : gltf_format::binary);
+  if (bytes.empty()) {
+    std::fprintf(stderr, "%s: can't write %s: the glTF could not be made\n", me, out.c_str());
+    return 1;
+  }
   if (const std::string why = write_whole(out, bytes); !why.empty()) {
     std::fprintf(stderr, "%s: can't write %s: %s\n", me, out.c_str(), why.c_str());
     return 1;

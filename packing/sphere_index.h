@@ -25,12 +25,13 @@
 // packing fall there. A sphere grown to less than four cells marks none: it covers a
 // few cells where few candidates fall, and the query's search rejects those for less.
 //
-// Each cell keeps a plain list of its slots. Memory is bounded whatever the settings:
+// Each cell keeps a plain list of its slots. With the cell size the index chooses,
+// memory is bounded whatever the settings:
 // at most 2^15 cells (a deep region folds its layers of cells onto fewer, layer number
 // modulo a power of two; a folded cell lists spheres from several depths, which costs
 // measurements and never a wrong answer), and a coverage map of at most 2 MiB (153 KiB
 // for the screen). A sphere's radius is at most eight cells in a flat region and four
-// in a deep one, so it is listed in at most a few hundred cells (two bytes each), and
+// in a deep one, so it is listed in under a thousand cells (two bytes each), and
 // a flat region's spheres, which do not overlap, share out its cells among them. A
 // region deeper than 2^50 cells is not indexed, and the radius rule scans.
 #pragma once

@@ -162,6 +162,16 @@ TEST_F(OutputFile, ADeviceIsWrittenAsItIs) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+// A pipe that nobody reads fails at once instead of waiting, with every signal held,
+// for a reader that may never come; the pipe stays a pipe.
+TEST_F(OutputFile, APipeThatNobodyReadsFails) {
+  const fs::path pipe = dir_ / "sub" / "scene.inc";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(replace_output(pipe.c_str(), put_new));
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(names(dir_ / "sub"), std::set<std::string>{"sub/scene.inc"});
+}
+
 // A signal that ends the program while the file is written waits until the file is
 // replaced: the process then ends by it, with the new file whole and nothing else left.
 TEST_F(OutputFile, ASignalDuringTheWriteLeavesNoTemporaryFile) {

@@ -185,6 +185,9 @@ TEST(PlacePicture, WholeFactorsWhereTheyFitElseFittedAt4To3) {
       {192, 54, 10, 20, 1280, 960, 2, 32, 2, 48},  // 1920 x 1060: twice
       {100, 40, 6, 13, 600, 450, 0, 0, 2, 35},     // 600 x 507: fitted
       {80, 24, 0, 0, 613, 459, 0, 9, 0, 23},       // no pixel size: cells of 10 x 20
+      // A terminal that tells sizes no screen has: cells of 10 x 20, at most eight times.
+      {80, 25, 100000, 100000, 640, 480, 1, 8, 0, 24},
+      {4000, 2000, 10, 20, 5120, 3840, 8, 1744, 903, 192},
   };
   for (const auto& c : cases) {
     const picture_place p = place_picture(c.cols, c.rows, c.cw, c.ch);

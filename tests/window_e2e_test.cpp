@@ -846,28 +846,52 @@ double agreement(const picture& shot, int ox, int oy, int width, int height, con
 }
 
 // Where in `shot` the picture of `width` x `height` lies with at least `least` of it
-// agreeing with `want`: its top left corner, looked for within the first 60 pixels
-// each way (the terminal centres it by whole cells), at sampled pixels first.
+// agreeing with `want`: its top left corner, looked for within the first `reach`
+// pixels each way (the terminal centres it by whole cells), at sampled pixels first.
 std::optional<std::pair<int, int>> find_picture(const picture& shot, int width, int height,
-                                                const picture& want, double least) {
-  for (int oy = 0; oy <= 60 && oy + height <= shot.height; ++oy) {
-    for (int ox = 0; ox <= 60 && ox + width <= shot.width; ++ox) {
-      int sampled = 0;
-      for (int k = 0; k < 64; ++k) {
+                                                const picture& want, double least, int reach = 60) {
+  for (int oy = 0; oy <= reach && oy + height <= shot.height; ++oy) {
+    for (int ox = 0; ox <= reach && ox + width <= shot.width; ++ox) {
+      int missed = 0;
+      for (int k = 0; k < 64 && missed <= 16; ++k) {
         const int x = (k * 97) % width, y = (k * 61) % height;
-        sampled += near(shot.at(ox + x, oy + y),
+        missed += !near(shot.at(ox + x, oy + y),
                         want.at(x * want.width / width, y * want.height / height));
       }
-      if (sampled < 48) continue;
+      if (missed > 16) continue;
       if (agreement(shot, ox, oy, width, height, want) >= least) return std::make_pair(ox, oy);
     }
   }
   return std::nullopt;
 }
 
+// The answers that make a packing of 400 spheres.
+const std::vector<std::string> packing_answers = {"1", "2", "", "3", "400", "1", "40", "1"};
+
+// A program in a terminal that draws pixels, in the test's X server.
+class terminal_run : public window_run {
+ protected:
+  // What the window shows of the packing of packing_answers: from the same answers on
+  // the scripted screen in this process (the window's own test shows that the window
+  // shows this).
+  void packing_picture(picture& want) {
+    auto s = std::make_shared<display::script>();
+    for (const std::string& a : packing_answers) s->answer(a);
+    s->key('q');
+    reset_settings();
+    display::use_backend(std::make_unique<display::scripted_backend>(s, 80, 30));
+    std::string name = (dir_ / "expected.inc").string();
+    char arg0[] = "povvesk";
+    char* argv[] = {arg0, name.data(), nullptr};
+    ASSERT_EQ(program_main(2, argv), 0);
+    ASSERT_EQ(s->key_waits.size(), 1u);
+    want = composed(s->key_waits[0]);
+  }
+};
+
 // Debian's xterm started as a VT340 draws sixel images; the program, told no desktop,
 // takes it as its terminal and shows the window's very picture in it.
-class xterm_run : public window_run {
+class xterm_run : public terminal_run {
  protected:
   static constexpr const char* title = "povvesk-in-xterm";
 
@@ -909,23 +933,8 @@ class xterm_run : public window_run {
 
 TEST_F(xterm_run, SixelPicturesEqualTheWindowsBeforeAndAfterAResize) {
   if (!run_tool({"sh", "-c", "command -v xterm"}, env_)) GTEST_SKIP() << "needs xterm";
-  // The packing of 400 spheres; what the window shows of it, from the same answers
-  // on the scripted screen in this process (the window's own test shows that the
-  // window shows this).
-  const std::vector<std::string> answers = {"1", "2", "", "3", "400", "1", "40", "1"};
-  auto s = std::make_shared<display::script>();
-  for (const std::string& a : answers) s->answer(a);
-  s->key('q');
-  {
-    reset_settings();
-    display::use_backend(std::make_unique<display::scripted_backend>(s, 80, 30));
-    std::string name = (dir_ / "expected.inc").string();
-    char arg0[] = "povvesk";
-    char* argv[] = {arg0, name.data(), nullptr};
-    ASSERT_EQ(program_main(2, argv), 0);
-  }
-  ASSERT_EQ(s->key_waits.size(), 1u);
-  const picture want = composed(s->key_waits[0]);
+  picture want;
+  ASSERT_NO_FATAL_FAILURE(packing_picture(want));
 
   // 110 x 40 cells of xterm's font: 640 x 480 fits above the last row at its own size.
   start_xterm(dir_ / "scene.inc", 110, 40);
@@ -939,7 +948,7 @@ TEST_F(xterm_run, SixelPicturesEqualTheWindowsBeforeAndAfterAResize) {
       title);
   ASSERT_TRUE(first) << "xterm showed nothing; its log:\n" << read_file(dir_ / "xterm.log");
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(window_)}));
-  for (const std::string& a : answers) ASSERT_TRUE(answer(a));
+  for (const std::string& a : packing_answers) ASSERT_TRUE(answer(a));
 
   std::optional<std::pair<int, int>> at;
   std::optional<picture> shot = await(
@@ -973,6 +982,117 @@ TEST_F(xterm_run, SixelPicturesEqualTheWindowsBeforeAndAfterAResize) {
   ASSERT_TRUE(key("q"));
   const std::optional<int> status = program_->wait_for(wait_limit);
   ASSERT_TRUE(status) << "xterm did not end after Q";
+}
+
+// --- The program in kitty, drawing kitty graphics images ----------------------------
+
+// Debian's kitty, drawing with Mesa's software OpenGL in the test's X server: the
+// program, told no desktop, asks it the graphics query, takes its answer and shows
+// the window's very picture as kitty images. No user configuration is read; the
+// window keeps no size, rings no bell and blinks no cursor.
+class kitty_run : public terminal_run {
+ protected:
+  static constexpr const char* title = "povvesk-in-kitty";
+
+  void start_kitty(const fs::path& file, int cols, int rows) {
+    const char* preload = std::getenv("LD_PRELOAD");
+    const char* faketime = std::getenv("FAKETIME");
+    std::vector<std::string> env = env_;
+    env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+    const std::vector<std::string> options = {"confirm_os_window_close=0",
+                                              "remember_window_size=no",
+                                              "initial_window_width=" + std::to_string(cols) + "c",
+                                              "initial_window_height=" + std::to_string(rows) + "c",
+                                              "window_padding_width=0",
+                                              "placement_strategy=top-left",
+                                              "background=black",
+                                              "foreground=white",
+                                              "cursor_blink_interval=0",
+                                              "enable_audio_bell=no",
+                                              "update_check_interval=0",
+                                              "shell_integration=disabled",
+                                              "linux_display_server=x11"};
+    std::vector<std::string> argv = {"kitty", "--config", "NONE", "-T", title};
+    for (const std::string& o : options) argv.insert(argv.end(), {"-o", o});
+    // The program starts at a Return typed once kitty shows its first line: kitty just
+    // starting, with software OpenGL on a busy machine, may answer the program's
+    // questions later than the program waits for them, and the program then rightly
+    // takes it for a terminal of text cells.
+    argv.insert(argv.end(),
+                {"sh", "-c", "echo Return starts the program; read line; exec \"$@\"", "sh", "env",
+                 "-u", "DISPLAY", "-u", "POVVESK_PICTURE", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                 "TZ=UTC", std::string("LD_PRELOAD=") + (preload ? preload : ""),
+                 std::string("FAKETIME=") + (faketime ? faketime : ""),
+                 "FAKETIME_DONT_FAKE_MONOTONIC=1", POVVESK_BINARY, file.string()});
+    program_ = std::make_unique<child>(testing::command{
+        .argv = argv, .env = environment(false, env), .output = dir_ / "kitty.log"});
+  }
+};
+
+TEST_F(kitty_run, KittyImagesEqualTheWindowsPictureBeforeAndAfterAResize) {
+  if (!run_tool({"sh", "-c", "command -v kitty"}, env_)) GTEST_SKIP() << "needs kitty";
+  picture want;
+  ASSERT_NO_FATAL_FAILURE(packing_picture(want));
+
+  // 110 x 40 cells of kitty's font hold 640 x 480 above the last row; the picture
+  // lies centred by whole cells, anywhere in the window.
+  start_kitty(dir_ / "scene.inc", 110, 40);
+  const std::optional<picture> up = await(
+      [](const picture& p) {
+        return std::any_of(p.pixels.begin(), p.pixels.end(),
+                           [](display::rgb c) { return c.r > 128 && c.g > 128 && c.b > 128; });
+      },
+      title);
+  ASSERT_TRUE(up) << "kitty showed nothing; its log:\n" << read_file(dir_ / "kitty.log");
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(window_)}));
+  ASSERT_TRUE(key("Return"));
+  std::optional<picture> first = await(
+      [](const picture& p) {
+        // The dialogue's first page: some thousand pixels of white text.
+        return std::count_if(p.pixels.begin(), p.pixels.end(), [](display::rgb c) {
+                 return same(c, {255, 255, 255});
+               }) > 1000;
+      },
+      title);
+  ASSERT_TRUE(first) << "the program's dialogue never showed; kitty's log:\n"
+                     << read_file(dir_ / "kitty.log");
+  const int cell_w = first->width / 110, cell_h = first->height / 40;
+  for (const std::string& a : packing_answers) ASSERT_TRUE(answer(a));
+
+  const int reach = std::max(first->width, first->height);
+  std::optional<std::pair<int, int>> at;
+  std::optional<picture> shot = await(
+      [&](const picture& p) {
+        at = find_picture(p, 640, 480, want, 1.0, reach);
+        return at.has_value();
+      },
+      title);
+  ASSERT_TRUE(shot) << "the picture at its own size never equalled the window's; kitty's log:\n"
+                    << read_file(dir_ / "kitty.log");
+  keep(*shot, "terminal-kitty.png");
+
+  // 60 x 40 cells (and half a cell more each way, which holds no cell): too narrow
+  // for 640 x 480, so fitted at 4:3 into the rows above the last.
+  const int new_w = 60 * cell_w + cell_w / 2, new_h = 40 * cell_h + cell_h / 2;
+  ASSERT_TRUE(xdotool(
+      {"windowsize", std::to_string(window_), std::to_string(new_w), std::to_string(new_h)}));
+  const int width = std::min(60 * cell_w, 39 * cell_h * 4 / 3), height = width * 3 / 4;
+  double best = 0;
+  shot = await(
+      [&](const picture& p) {
+        if (p.width != new_w) return false;
+        at = find_picture(p, width, height, want, 0.95, reach);
+        if (at) best = agreement(p, at->first, at->second, width, height, want);
+        return at.has_value();
+      },
+      title);
+  ASSERT_TRUE(shot) << "after the resize the picture never agreed with the window's";
+  std::cerr << "agreement with the window's picture at " << width << " x " << height << ": " << best
+            << "\n";
+
+  ASSERT_TRUE(key("q"));
+  const std::optional<int> status = program_->wait_for(wait_limit);
+  ASSERT_TRUE(status) << "kitty did not end after Q";
 }
 
 }  // namespace

@@ -56,6 +56,19 @@ void write_and_close(const char* name) {
   }
 }
 
+}  // namespace
+
+void show_packing() {
+  std::qsort(c, static_cast<std::size_t>(num_circles), sizeof(circle_type), sort_function);
+  redraw();
+  gotoxy(1, 3);
+  con_printf("\a");
+  con_printf("<W>rite <Q>uit <R>edo");
+  rectangle(0, 0, getmaxx(), getmaxy());
+}
+
+namespace {
+
 // Runs passes until the user writes or quits; returns the exit status.
 int main_loop(const char* name) {
   init_graphics();
@@ -66,12 +79,7 @@ int main_loop(const char* name) {
     get_user_input();
     cleardevice();
     generate_circles();
-    std::qsort(c, static_cast<std::size_t>(num_circles), sizeof(circle_type), sort_function);
-    redraw();
-    gotoxy(1, 3);
-    con_printf("\a");
-    con_printf("<W>rite <Q>uit <R>edo");
-    rectangle(0, 0, getmaxx(), getmaxy());
+    show_packing();
 
     const int keypress = getch();
     switch (keypress) {

@@ -18,6 +18,10 @@ void init_graphics();
 // N at num_circles.
 void redraw();
 
+// What a pass shows after its placement: the packing sorted and redrawn, the bell and
+// the prompt on row 3, and the frame along the screen's edges.
+void show_packing();
+
 // The order of the finished packing: farthest first (z descending), then larger
 // radius first, then x and y ascending; the redraw then paints nearer discs over
 // farther ones. A total order on the records, so the file never depends on the sort.

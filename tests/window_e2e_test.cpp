@@ -887,6 +887,44 @@ class terminal_run : public window_run {
     ASSERT_EQ(s->key_waits.size(), 1u);
     want = composed(s->key_waits[0]);
   }
+
+  // The dialogue's first page: some thousand pixels of white text.
+  std::optional<picture> await_dialogue(const char* title) {
+    return await(
+        [](const picture& p) {
+          return std::count_if(p.pixels.begin(), p.pixels.end(), [](display::rgb c) {
+                   return same(c, {255, 255, 255});
+                 }) > 1000;
+        },
+        title);
+  }
+
+  // The window's very picture at its own size, its corner within `reach` of the top left.
+  std::optional<picture> await_own_size(const picture& want, int reach, const char* title) {
+    return await(
+        [&](const picture& p) { return find_picture(p, 640, 480, want, 1.0, reach).has_value(); },
+        title);
+  }
+
+  // After the terminal's window is made `new_w` x `new_h` pixels: the picture fitted to
+  // `width` x `height` agrees with the window's.
+  void expect_fitted_after_resize(int new_w, int new_h, int width, int height, const picture& want,
+                                  int reach, const char* title) {
+    ASSERT_TRUE(xdotool(
+        {"windowsize", std::to_string(window_), std::to_string(new_w), std::to_string(new_h)}));
+    double best = 0;
+    const std::optional<picture> shot = await(
+        [&](const picture& p) {
+          if (p.width != new_w) return false;
+          const auto at = find_picture(p, width, height, want, 0.95, reach);
+          if (at) best = agreement(p, at->first, at->second, width, height, want);
+          return at.has_value();
+        },
+        title);
+    ASSERT_TRUE(shot) << "after the resize the picture never agreed with the window's";
+    std::cerr << "agreement with the window's picture at " << width << " x " << height << ": "
+              << best << "\n";
+  }
 };
 
 // Debian's xterm started as a VT340 draws sixel images; the program, told no desktop,
@@ -938,46 +976,21 @@ TEST_F(xterm_run, SixelPicturesEqualTheWindowsBeforeAndAfterAResize) {
 
   // 110 x 40 cells of xterm's font: 640 x 480 fits above the last row at its own size.
   start_xterm(dir_ / "scene.inc", 110, 40);
-  std::optional<picture> first = await(
-      [](const picture& p) {
-        // The dialogue's first page: some thousand pixels of white text.
-        return std::count_if(p.pixels.begin(), p.pixels.end(), [](display::rgb c) {
-                 return same(c, {255, 255, 255});
-               }) > 1000;
-      },
-      title);
+  std::optional<picture> first = await_dialogue(title);
   ASSERT_TRUE(first) << "xterm showed nothing; its log:\n" << read_file(dir_ / "xterm.log");
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(window_)}));
   for (const std::string& a : packing_answers) ASSERT_TRUE(answer(a));
 
-  std::optional<std::pair<int, int>> at;
-  std::optional<picture> shot = await(
-      [&](const picture& p) {
-        at = find_picture(p, 640, 480, want, 1.0);
-        return at.has_value();
-      },
-      title);
+  const std::optional<picture> shot = await_own_size(want, 60, title);
   ASSERT_TRUE(shot) << "the picture at its own size never equalled the window's";
   keep(*shot, "terminal-sixel.png");
 
   // 100 x 40 cells: too small for 640 x 480, so fitted at 4:3 into the rows above the
   // last: the width of the terminal by three quarters of it.
   const int cell_w = shot->width / 110, cell_h = shot->height / 40;
-  ASSERT_TRUE(xdotool({"windowsize", std::to_string(window_), std::to_string(100 * cell_w),
-                       std::to_string(40 * cell_h)}));
   const int width = std::min(100 * cell_w, 39 * cell_h * 4 / 3), height = width * 3 / 4;
-  double best = 0;
-  shot = await(
-      [&](const picture& p) {
-        if (p.width != 100 * cell_w) return false;
-        at = find_picture(p, width, height, want, 0.95);
-        if (at) best = agreement(p, at->first, at->second, width, height, want);
-        return at.has_value();
-      },
-      title);
-  ASSERT_TRUE(shot) << "after the resize the picture never agreed with the window's";
-  std::cerr << "agreement with the window's picture at " << width << " x " << height << ": " << best
-            << "\n";
+  ASSERT_NO_FATAL_FAILURE(
+      expect_fitted_after_resize(100 * cell_w, 40 * cell_h, width, height, want, 60, title));
 
   ASSERT_TRUE(key("q"));
   const std::optional<int> status = program_->wait_for(wait_limit);
@@ -1046,27 +1059,14 @@ TEST_F(kitty_run, KittyImagesEqualTheWindowsPictureBeforeAndAfterAResize) {
   ASSERT_TRUE(up) << "kitty showed nothing; its log:\n" << read_file(dir_ / "kitty.log");
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(window_)}));
   ASSERT_TRUE(key("Return"));
-  std::optional<picture> first = await(
-      [](const picture& p) {
-        // The dialogue's first page: some thousand pixels of white text.
-        return std::count_if(p.pixels.begin(), p.pixels.end(), [](display::rgb c) {
-                 return same(c, {255, 255, 255});
-               }) > 1000;
-      },
-      title);
+  std::optional<picture> first = await_dialogue(title);
   ASSERT_TRUE(first) << "the program's dialogue never showed; kitty's log:\n"
                      << read_file(dir_ / "kitty.log");
   const int cell_w = first->width / 110, cell_h = first->height / 40;
   for (const std::string& a : packing_answers) ASSERT_TRUE(answer(a));
 
   const int reach = std::max(first->width, first->height);
-  std::optional<std::pair<int, int>> at;
-  std::optional<picture> shot = await(
-      [&](const picture& p) {
-        at = find_picture(p, 640, 480, want, 1.0, reach);
-        return at.has_value();
-      },
-      title);
+  const std::optional<picture> shot = await_own_size(want, reach, title);
   ASSERT_TRUE(shot) << "the picture at its own size never equalled the window's; kitty's log:\n"
                     << read_file(dir_ / "kitty.log");
   keep(*shot, "terminal-kitty.png");
@@ -1074,21 +1074,9 @@ TEST_F(kitty_run, KittyImagesEqualTheWindowsPictureBeforeAndAfterAResize) {
   // 60 x 40 cells (and half a cell more each way, which holds no cell): too narrow
   // for 640 x 480, so fitted at 4:3 into the rows above the last.
   const int new_w = 60 * cell_w + cell_w / 2, new_h = 40 * cell_h + cell_h / 2;
-  ASSERT_TRUE(xdotool(
-      {"windowsize", std::to_string(window_), std::to_string(new_w), std::to_string(new_h)}));
   const int width = std::min(60 * cell_w, 39 * cell_h * 4 / 3), height = width * 3 / 4;
-  double best = 0;
-  shot = await(
-      [&](const picture& p) {
-        if (p.width != new_w) return false;
-        at = find_picture(p, width, height, want, 0.95, reach);
-        if (at) best = agreement(p, at->first, at->second, width, height, want);
-        return at.has_value();
-      },
-      title);
-  ASSERT_TRUE(shot) << "after the resize the picture never agreed with the window's";
-  std::cerr << "agreement with the window's picture at " << width << " x " << height << ": " << best
-            << "\n";
+  ASSERT_NO_FATAL_FAILURE(
+      expect_fitted_after_resize(new_w, new_h, width, height, want, reach, title));
 
   ASSERT_TRUE(key("q"));
   const std::optional<int> status = program_->wait_for(wait_limit);

@@ -11,9 +11,50 @@ int code_of_character(char32_t ch) {
   return b > 0 ? b : '?';
 }
 
+namespace {
+
+// The PC's second code of a key held with Alt, Ctrl or Shift; 0 where it has none.
+int modified_code(named_key k, unsigned char mods) {
+  const bool alt = (mods & mod_alt) != 0, ctrl = (mods & mod_ctrl) != 0;
+  const bool shift = (mods & mod_shift) != 0;
+  if (k >= named_key::f1 && k <= named_key::f10) {
+    const int n = static_cast<int>(k) - static_cast<int>(named_key::f1);
+    if (alt) return 104 + n;
+    if (ctrl) return 94 + n;
+    if (shift) return 84 + n;
+    return 0;
+  }
+  struct row {
+    named_key key;
+    int alt, ctrl, shift;
+  };
+  static constexpr row rows[] = {
+      {named_key::f11, 139, 137, 135},     {named_key::f12, 140, 138, 136},
+      {named_key::home, 151, 119, 0},      {named_key::up, 152, 141, 0},
+      {named_key::page_up, 153, 132, 0},   {named_key::left, 155, 115, 0},
+      {named_key::centre, 0, 143, 0},      {named_key::right, 157, 116, 0},
+      {named_key::end, 159, 117, 0},       {named_key::down, 160, 145, 0},
+      {named_key::page_down, 161, 118, 0}, {named_key::insert, 162, 146, 0},
+      {named_key::del, 163, 147, 0},       {named_key::back_tab, 165, 148, 0},
+  };
+  for (const row& r : rows) {
+    if (r.key != k) continue;
+    if (alt && r.alt != 0) return r.alt;
+    if (ctrl && r.ctrl != 0) return r.ctrl;
+    if (shift) return r.shift;
+    return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 key_codes codes_of(const key_event& e) {
   const auto two = [](int second) { return key_codes{2, 0, second}; };
   const auto one = [](int code) { return key_codes{1, code, 0}; };
+  if (e.key != named_key::none && e.mods != 0) {
+    if (const int code = modified_code(e.key, e.mods); code != 0) return two(code);
+  }
   switch (e.key) {
     case named_key::none:
       return one(code_of_character(e.ch));
@@ -53,6 +94,8 @@ key_codes codes_of(const key_event& e) {
       return two(133);
     case named_key::f12:
       return two(134);
+    case named_key::other:
+      return two(0);
     default:
       break;
   }

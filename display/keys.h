@@ -37,21 +37,29 @@ enum class named_key : unsigned char {
   f10,
   f11,
   f12,
+  other,  // a key the keyboard sends that has no code of its own here
 };
+
+// Shift, Alt and Ctrl held with a named key, as bits.
+inline constexpr unsigned char mod_shift = 1, mod_alt = 2, mod_ctrl = 4;
 
 // One key typed: a character (control characters included) or a named key.
 struct key_event {
   char32_t ch = 0;                  // when key is none
   named_key key = named_key::none;  // otherwise
+  unsigned char mods = 0;           // with a named key: the modifiers held
 };
 inline key_event typed(char32_t ch) {
   return {ch, named_key::none};
 }
-inline key_event pressed(named_key k) {
-  return {0, k};
+inline key_event pressed(named_key k, unsigned char mods = 0) {
+  return {0, k, mods};
 }
 
 // The codes of a key: none (count 0) for a key the program never sees, one, or two.
+// With Shift, Ctrl or Alt a key gives the PC's code for that combination (Alt before
+// Ctrl before Shift), or its plain code where the PC has none; any other key gives 0
+// twice, as the PC's Ctrl+Break does, so that it is one key that is no other.
 struct key_codes {
   int count = 0;
   int first = 0, second = 0;

@@ -227,7 +227,10 @@ void symbol_encoder::write_row(const screen& s, int row, std::string& out) {
       out += colour_sgr(l.bg, true, colours_);
       bg = l.bg;
     }
-    if (l.ch != U' ' && fg != l.fg) {
+    // A blank's foreground shows nowhere, yet it is set as well: each cell's colours
+    // are then its own look's, whatever was written before it, and a screen drawn
+    // again (after a resize) is the one a fresh start draws, colour for colour.
+    if (fg != l.fg) {
       out += colour_sgr(l.fg, false, colours_);
       fg = l.fg;
     }

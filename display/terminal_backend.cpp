@@ -27,12 +27,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
+#include <deque>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "display/cell_encoder.h"
+#include "display/escape_sequence.h"
 #include "display/frame_pacer.h"
 #include "display/line_editor.h"
 #include "display/picture_choice.h"
@@ -52,47 +55,116 @@ namespace povvesk::display {
 
 namespace terminal {
 
-named_key key_for_curses(int key) {
+namespace {
+
+// The modifiers of xterm's parameter m (1 + bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
+unsigned char mods_of_parameter(int m) {
+  const int bits = m - 1;
+  unsigned char mods = 0;
+  if (bits & 1) mods |= mod_shift;
+  if (bits & (2 | 8)) mods |= mod_alt;
+  if (bits & 4) mods |= mod_ctrl;
+  return mods;
+}
+
+// A key with modifiers that terminfo names (xterm's "kRIT5": Ctrl+Right), which
+// ncurses gives a code of its own at start; none for another name.
+key_event key_of_extended_name(const char* name) {
+  if (name == nullptr || name[0] != 'k') return pressed(named_key::none);
+  static constexpr struct {
+    const char* base;
+    named_key key;
+  } bases[] = {
+      {"UP", named_key::up},         {"DN", named_key::down},     {"LFT", named_key::left},
+      {"RIT", named_key::right},     {"HOM", named_key::home},    {"END", named_key::end},
+      {"NXT", named_key::page_down}, {"PRV", named_key::page_up}, {"IC", named_key::insert},
+      {"DC", named_key::del},
+  };
+  const std::string rest = name + 1;
+  for (const auto& b : bases) {
+    const std::size_t n = std::strlen(b.base);
+    if (rest.compare(0, n, b.base) != 0) continue;
+    const std::string m = rest.substr(n);
+    if (m.empty()) return pressed(b.key, mod_shift);  // kUP, kDN: Shift
+    if (m.size() == 1 && m[0] >= '2' && m[0] <= '8')
+      return pressed(b.key, mods_of_parameter(m[0] - '0'));
+  }
+  return pressed(named_key::none);
+}
+
+}  // namespace
+
+key_event key_for_curses(int key) {
   switch (key) {
+    case KEY_RESIZE:
+    case KEY_MOUSE:
+      return pressed(named_key::none);  // not keys
     case KEY_ENTER:
-      return named_key::enter;
+      return pressed(named_key::enter);
     case KEY_BACKSPACE:
-      return named_key::backspace;
+      return pressed(named_key::backspace);
     case KEY_UP:
-      return named_key::up;
+      return pressed(named_key::up);
     case KEY_DOWN:
-      return named_key::down;
+      return pressed(named_key::down);
     case KEY_LEFT:
-      return named_key::left;
+      return pressed(named_key::left);
     case KEY_RIGHT:
-      return named_key::right;
+      return pressed(named_key::right);
     case KEY_HOME:
     case KEY_A1:
-      return named_key::home;
+      return pressed(named_key::home);
     case KEY_END:
     case KEY_C1:
-      return named_key::end;
+      return pressed(named_key::end);
     case KEY_PPAGE:
     case KEY_A3:
-      return named_key::page_up;
+      return pressed(named_key::page_up);
     case KEY_NPAGE:
     case KEY_C3:
-      return named_key::page_down;
+      return pressed(named_key::page_down);
     case KEY_B2:
-      return named_key::centre;
+      return pressed(named_key::centre);
     case KEY_IC:
-      return named_key::insert;
+      return pressed(named_key::insert);
     case KEY_DC:
-      return named_key::del;
+      return pressed(named_key::del);
     case KEY_BTAB:
-      return named_key::back_tab;
+      return pressed(named_key::back_tab);
+    // The keys terminfo gives with Shift.
+    case KEY_SR:
+      return pressed(named_key::up, mod_shift);
+    case KEY_SF:
+      return pressed(named_key::down, mod_shift);
+    case KEY_SLEFT:
+      return pressed(named_key::left, mod_shift);
+    case KEY_SRIGHT:
+      return pressed(named_key::right, mod_shift);
+    case KEY_SHOME:
+      return pressed(named_key::home, mod_shift);
+    case KEY_SEND:
+      return pressed(named_key::end, mod_shift);
+    case KEY_SPREVIOUS:
+      return pressed(named_key::page_up, mod_shift);
+    case KEY_SNEXT:
+      return pressed(named_key::page_down, mod_shift);
+    case KEY_SIC:
+      return pressed(named_key::insert, mod_shift);
+    case KEY_SDC:
+      return pressed(named_key::del, mod_shift);
     default:
       break;
   }
-  if (key >= KEY_F(1) && key <= KEY_F(12)) {
-    return static_cast<named_key>(static_cast<int>(named_key::f1) + (key - KEY_F(1)));
+  // terminfo's function keys beyond twelve are the twelve with modifiers, in xterm's
+  // order: Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
+  if (key >= KEY_F(1) && key <= KEY_F(63)) {
+    static constexpr unsigned char mods[] = {
+        0, mod_shift, mod_ctrl, mod_ctrl | mod_shift, mod_alt, mod_alt | mod_shift};
+    const int n = key - KEY_F(1);
+    return pressed(static_cast<named_key>(static_cast<int>(named_key::f1) + n % 12), mods[n / 12]);
   }
-  return named_key::none;  // a resize, the mouse, or a key DOS has no code for
+  if (const key_event e = key_of_extended_name(keyname(key)); e.key != named_key::none) return e;
+  return pressed(named_key::other);  // a key DOS has no code for
 }
 
 }  // namespace terminal
@@ -187,6 +259,16 @@ class terminal_backend final : public backend {
   // One input event: a key, or nothing.
   enum class input { key, none, ended };
   input next_input(bool wait, key_event& e);
+  // What the terminal sent, one item at a time, as curses reads it: a character or a
+  // curses key code; those put back come first.
+  struct raw_input {
+    enum kind { nothing, character, curses_key } what = nothing;
+    std::uint32_t value = 0;
+  };
+  raw_input read_raw();
+  void put_back(const raw_input& r) { pending_.push_front(r); }
+  // The key of the escape sequence whose Escape was just read, taken whole.
+  key_event escape_key();
   // Draws the screen's changes and shows them: one frame.
   void show_frame(screen& s);
   void render(screen& s);
@@ -232,6 +314,8 @@ class terminal_backend final : public backend {
   std::string out_;
   int cursor_shown_col_ = -1, cursor_shown_row_ = -1;  // -1: the cursor is hidden
   bool late_answers_ = false;  // the probe's wait ended before the terminal answered
+  bool utf8_ = true;           // the locale's characters are UTF-8
+  std::deque<raw_input> pending_;
 };
 
 void restore_at_exit() {
@@ -239,6 +323,19 @@ void restore_at_exit() {
 }
 
 bool terminal_backend::start() {
+  // A way the program does not know is said before the screen is taken, and the
+  // program then chooses as if none were named.
+  if (const char* forced = std::getenv("POVVESK_PICTURE");
+      forced != nullptr && *forced != '\0' && !known_forced_way(forced)) {
+    std::string shown;  // control characters are not sent to the terminal
+    for (const char* p = forced; *p != '\0' && shown.size() < 64; ++p) {
+      shown += static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F ? '?' : *p;
+    }
+    std::fprintf(stderr,
+                 "povvesk: POVVESK_PICTURE=%s is not one of sixel, kitty, symbols, sextants, "
+                 "halfblocks, cells; the program chooses the way itself\n",
+                 shown.c_str());
+  }
   fatal.in_fd = STDIN_FILENO;
   fatal.out_fd = STDOUT_FILENO;
   fatal.have_mode = tcgetattr(fatal.in_fd, &fatal.shell_mode) == 0;
@@ -250,6 +347,7 @@ bool terminal_backend::start() {
   std::setlocale(LC_CTYPE, "");
   undo_.push_back([saved_ctype] { std::setlocale(LC_CTYPE, saved_ctype.c_str()); });
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  utf8_ = utf8;
 
   // ncurses takes over some signals when it starts; the stop signals stay ours (the
   // session catches them), the rest are given back on close.
@@ -326,11 +424,31 @@ bool terminal_backend::start() {
       if (way_ == picture_way::kitty) restore += kitty_delete_all;
       write_out(restore);
     });
+  } else {
+    undo_.push_back([] {
+      // The same for curses' cells, in any locale: the screen cleared in the
+      // terminal's own colours before its own screen comes back (on a terminal
+      // without a screen of its own for programs, the last screen would stay).
+      wattrset(stdscr, A_NORMAL);
+      wbkgdset(stdscr, ' ');
+      werase(stdscr);
+      clearok(curscr, TRUE);
+      wrefresh(stdscr);
+    });
   }
 
-  // The reset a fatal signal writes: attributes, colours, cursor, keypad, screen.
+  // The reset a fatal signal writes: attributes, colours, cursor, keypad, a cleared
+  // screen, the terminal's own screen.
   fatal.reset_length = 0;
-  for (const char* cap : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) append_capability(cap);
+  for (const char* cap : {"sgr0", "op", "cnorm", "rmkx", "clear", "rmcup"}) {
+    append_capability(cap);
+  }
+  if (way_ == picture_way::kitty) {
+    for (const char* p = kitty_delete_all;
+         *p != '\0' && fatal.reset_length + 1 < sizeof fatal.reset;) {
+      fatal.reset[fatal.reset_length++] = *p++;
+    }
+  }
   for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
     struct sigaction action {};
     action.sa_handler = on_fatal_signal;
@@ -607,24 +725,40 @@ void terminal_backend::resized() {
   if (shown_ != nullptr) present(*shown_, true);
 }
 
+terminal_backend::raw_input terminal_backend::read_raw() {
+  if (!pending_.empty()) {
+    const raw_input r = pending_.front();
+    pending_.pop_front();
+    return r;
+  }
+  if (utf8_) {
+    wint_t v = 0;
+    const int got = wget_wch(stdscr, &v);
+    if (got == OK) return {raw_input::character, static_cast<std::uint32_t>(v)};
+    if (got == KEY_CODE_YES) return {raw_input::curses_key, static_cast<std::uint32_t>(v)};
+    return {};
+  }
+  // Without UTF-8 every byte is a key of its own: one from 0x80 up is the locale's
+  // character for it, or, where the locale has none (C), Latin-1's.
+  const int got = wgetch(stdscr);
+  if (got == ERR) return {};
+  if (got >= KEY_MIN) return {raw_input::curses_key, static_cast<std::uint32_t>(got)};
+  const wint_t wide = got < 0x80 ? static_cast<wint_t>(got) : btowc(got);
+  return {raw_input::character, static_cast<std::uint32_t>(wide != WEOF ? wide : got)};
+}
+
 bool terminal_backend::late_answer() {
   // An answer comes whole, in one write of the terminal: what follows the Escape is
   // already there to read. The answers are read one after another; what follows the
   // last whole one, or what turns out to be no answer, is put back.
   probe_parser p;
   p.feed("\x1b");
-  std::vector<wint_t> pending;  // read since the last whole answer
+  std::vector<raw_input> pending;  // read since the last whole answer
   bool any = false;
-  const auto put_back = [&] {
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
-      unget_wch(static_cast<wchar_t>(*it));
-    }
-    pending.clear();
-  };
-  wint_t v = 0;
-  int got = OK;
-  while ((got = wget_wch(stdscr, &v)) == OK) {
-    pending.push_back(v);
+  for (raw_input r = read_raw(); r.what != raw_input::nothing; r = read_raw()) {
+    pending.push_back(r);
+    if (r.what == raw_input::curses_key) break;  // a function key or a resize
+    const std::uint32_t v = r.value;
     if (p.idle() && v != 0x1B) break;  // after a whole answer, a key
     if (v > 0x7F) break;               // no answer holds it
     p.feed(std::string(1, static_cast<char>(v)));
@@ -635,29 +769,60 @@ bool terminal_backend::late_answer() {
       if (p.done()) late_answers_ = false;  // after the device attributes no more come
     }
   }
-  // A function key or a resize read last goes back first, to come after what precedes it.
-  if (got == KEY_CODE_YES) ungetch(static_cast<int>(v));
-  put_back();
+  for (auto it = pending.rbegin(); it != pending.rend(); ++it) put_back(*it);
   return any;
+}
+
+key_event terminal_backend::escape_key() {
+  // curses has taken the sequences terminfo names; what it leaves is read here, so that
+  // a sequence it does not know is one key too, and never the keys typed after it.
+  escape_sequence seq;
+  for (;;) {
+    raw_input r = read_raw();
+    if (r.what == raw_input::nothing) {
+      // A terminal sends a key's sequence in one write, but a slow link may split it:
+      // the rest is waited for a moment.
+      pollfd in{fatal.in_fd, POLLIN, 0};
+      if (poll(&in, 1, escape_delay_ms) > 0) r = read_raw();
+      if (r.what == raw_input::nothing) return seq.key();
+    }
+    if (r.what == raw_input::curses_key) {
+      put_back(r);
+      return seq.key();
+    }
+    switch (seq.feed(static_cast<char32_t>(r.value))) {
+      case escape_sequence::step::more:
+        break;
+      case escape_sequence::step::done:
+        return seq.key();
+      case escape_sequence::step::apart:
+        put_back(r);
+        return seq.key();
+    }
+  }
 }
 
 terminal_backend::input terminal_backend::next_input(bool wait, key_event& e) {
   bool readable_but_empty = false;
   for (;;) {
     if (stop_signal()) return input::ended;
-    wint_t value = 0;
-    const int got = wget_wch(stdscr, &value);
-    if (got == OK) {
-      if (value == 0x1B && late_answers_ && late_answer()) continue;
-      e = typed(static_cast<char32_t>(value));
+    const raw_input r = read_raw();
+    if (r.what != raw_input::nothing) readable_but_empty = false;
+    if (r.what == raw_input::character) {
+      if (r.value == 0x1B) {
+        if (late_answers_ && late_answer()) continue;
+        e = escape_key();
+      } else {
+        e = typed(static_cast<char32_t>(r.value));
+      }
       return input::key;
     }
-    if (got == KEY_CODE_YES) {
-      if (value == KEY_RESIZE) {
+    if (r.what == raw_input::curses_key) {
+      if (r.value == KEY_RESIZE) {
         resized();
         continue;
       }
-      e = pressed(terminal::key_for_curses(static_cast<int>(value)));
+      e = terminal::key_for_curses(static_cast<int>(r.value));
       if (e.key != named_key::none) return input::key;
       continue;  // not a key
     }
@@ -670,6 +835,8 @@ terminal_backend::input terminal_backend::next_input(bool wait, key_event& e) {
       continue;
     }
     if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) return input::ended;
+    // Bytes waiting are no end, even when curses took some that made no character.
+    if (int waiting = 0; ioctl(fatal.in_fd, FIONREAD, &waiting) == 0 && waiting > 0) continue;
     // Readable twice and nothing read: the input has reached its end.
     if (readable_but_empty) return input::ended;
     readable_but_empty = true;

@@ -18,9 +18,10 @@ std::unique_ptr<backend> open_terminal_backend();
 
 namespace terminal {
 
-// The key that a curses key code stands for; named_key::none for what is not a key
-// (a resize, the mouse) or a key the program has no code for.
-named_key key_for_curses(int curses_key);
+// The key that a curses key code stands for, with its modifiers; named_key::none for
+// what is not a key (a resize, the mouse), named_key::other for a key the program has
+// no code for.
+key_event key_for_curses(int curses_key);
 
 }  // namespace terminal
 

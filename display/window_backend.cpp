@@ -22,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -151,9 +152,28 @@ class quiet_stderr {
 XErrorHandler previous_x_handler = nullptr;
 bool x_handler_installed = false;
 
+//
+// Any other error, or a lost connection, would have Xlib print its own report of the
+// failed request and end the program: it ends so still, with status 1 and the output
+// file as it was (it is written only whole, at W), but says in one line what happened.
 int on_x_error(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-  return previous_x_handler != nullptr ? previous_x_handler(display, error) : 0;
+  char text[160] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  if (error->error_code == BadWindow) {
+    std::fprintf(stderr, "povvesk: the window was closed by another program (X error: %s)\n", text);
+  } else {
+    std::fprintf(stderr, "povvesk: the X server refused the window's request (X error: %s)\n",
+                 text);
+  }
+  // At once: Xlib holds the connection's lock here, and SDL's way out would wait for it.
+  _exit(1);
+}
+
+int on_x_io_error(Display* display) {
+  std::fprintf(stderr, "povvesk: the connection to the X display %s was lost\n",
+               DisplayString(display));
+  _exit(1);
 }
 
 // Installed before SDL's video starts, so that SDL, which puts back the handler it
@@ -161,6 +181,7 @@ int on_x_error(Display* display, XErrorEvent* error) {
 void install_x_error_handler() {
   if (x_handler_installed) return;
   previous_x_handler = XSetErrorHandler(on_x_error);
+  XSetIOErrorHandler(on_x_io_error);
   x_handler_installed = true;
 }
 
@@ -168,6 +189,7 @@ void install_x_error_handler() {
 void remove_x_error_handler() {
   if (!x_handler_installed) return;
   XSetErrorHandler(previous_x_handler);
+  XSetIOErrorHandler(nullptr);
   x_handler_installed = false;
 }
 #else

@@ -1,5 +1,6 @@
 // The terminal backend's own table: the curses key codes and the keys they stand for;
-// and the program on a pseudo-terminal that answers its questions late.
+// the program on a pseudo-terminal that sends keys' sequences each at once followed by
+// a key; and on one that answers its questions late.
 #include "display/terminal_backend.h"
 
 #include <fcntl.h>
@@ -14,6 +15,9 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "tests/pty_program.h"
 
 #define NCURSES_NOMACROS 1
 #include <curses.h>
@@ -24,39 +28,151 @@ namespace {
 TEST(CursesKeys, StandForTheirKeys) {
   struct {
     int key;
-    named_key named;
+    key_event event;
   } cases[] = {
-      {KEY_UP, named_key::up},
-      {KEY_DOWN, named_key::down},
-      {KEY_LEFT, named_key::left},
-      {KEY_RIGHT, named_key::right},
-      {KEY_HOME, named_key::home},
-      {KEY_A1, named_key::home},  // the keypad's corners
-      {KEY_END, named_key::end},
-      {KEY_C1, named_key::end},
-      {KEY_PPAGE, named_key::page_up},
-      {KEY_A3, named_key::page_up},
-      {KEY_NPAGE, named_key::page_down},
-      {KEY_C3, named_key::page_down},
-      {KEY_B2, named_key::centre},
-      {KEY_IC, named_key::insert},
-      {KEY_DC, named_key::del},
-      {KEY_BTAB, named_key::back_tab},
-      {KEY_F(1), named_key::f1},
-      {KEY_F(10), named_key::f10},
-      {KEY_F(12), named_key::f12},
-      {KEY_ENTER, named_key::enter},
-      {KEY_BACKSPACE, named_key::backspace},
+      {KEY_UP, pressed(named_key::up)},
+      {KEY_DOWN, pressed(named_key::down)},
+      {KEY_LEFT, pressed(named_key::left)},
+      {KEY_RIGHT, pressed(named_key::right)},
+      {KEY_HOME, pressed(named_key::home)},
+      {KEY_A1, pressed(named_key::home)},  // the keypad's corners
+      {KEY_END, pressed(named_key::end)},
+      {KEY_C1, pressed(named_key::end)},
+      {KEY_PPAGE, pressed(named_key::page_up)},
+      {KEY_A3, pressed(named_key::page_up)},
+      {KEY_NPAGE, pressed(named_key::page_down)},
+      {KEY_C3, pressed(named_key::page_down)},
+      {KEY_B2, pressed(named_key::centre)},
+      {KEY_IC, pressed(named_key::insert)},
+      {KEY_DC, pressed(named_key::del)},
+      {KEY_BTAB, pressed(named_key::back_tab)},
+      {KEY_F(1), pressed(named_key::f1)},
+      {KEY_F(10), pressed(named_key::f10)},
+      {KEY_F(12), pressed(named_key::f12)},
+      {KEY_ENTER, pressed(named_key::enter)},
+      {KEY_BACKSPACE, pressed(named_key::backspace)},
+      // With modifiers, as terminfo names them.
+      {KEY_SLEFT, pressed(named_key::left, mod_shift)},
+      {KEY_SR, pressed(named_key::up, mod_shift)},
+      {KEY_SDC, pressed(named_key::del, mod_shift)},
+      {KEY_F(17), pressed(named_key::f5, mod_shift)},
+      {KEY_F(25), pressed(named_key::f1, mod_ctrl)},
+      {KEY_F(48), pressed(named_key::f12, mod_ctrl | mod_shift)},
+      {KEY_F(49), pressed(named_key::f1, mod_alt)},
+      // Keys the program has no code for: one key still.
+      {KEY_F(0), pressed(named_key::other)},
+      {KEY_SUSPEND, pressed(named_key::other)},
+      {KEY_PRINT, pressed(named_key::other)},
       // Not keys: the program never sees them.
-      {KEY_RESIZE, named_key::none},
-      {KEY_MOUSE, named_key::none},
-      {KEY_F(13), named_key::none},
+      {KEY_RESIZE, pressed(named_key::none)},
+      {KEY_MOUSE, pressed(named_key::none)},
   };
-  for (const auto& c : cases) EXPECT_EQ(key_for_curses(c.key), c.named) << c.key;
+  for (const auto& c : cases) {
+    const key_event e = key_for_curses(c.key);
+    EXPECT_EQ(e.key, c.event.key) << c.key;
+    EXPECT_EQ(e.mods, c.event.mods) << c.key;
+  }
 }
 
 }  // namespace
 }  // namespace povvesk::display::terminal
+
+// What a terminal sends for a key, in one write with the key typed after it, in a
+// terminal type and locale: at a line, the sequence is one key that types nothing, so
+// "0" and Enter after it end the program at once (status 0); at the one-key prompt it
+// is one key that is neither W nor Q, so another pass starts, whose first prompt then
+// takes the "0" and Enter. Were the sequence taken as several keys, its characters
+// would make the answer unusable and the dialogue go on; were it to swallow the key
+// after it, or end the input, the program would wait or end with status 1.
+struct sent_key {
+  std::string name;
+  std::string bytes;
+  std::string term, locale;
+  bool at_key_prompt;
+};
+
+void PrintTo(const sent_key& k, std::ostream* os) {
+  *os << k.name;
+}
+
+class SentKeys : public ::testing::TestWithParam<sent_key> {};
+
+TEST_P(SentKeys, AreOneKeyAndLeaveTheNextKey) {
+  const sent_key& k = GetParam();
+  char dir_pattern[] = "/tmp/povvesk-keys-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_pattern), nullptr);
+  const std::string dir = dir_pattern;
+  {
+    povvesk::testing::pty_program run(
+        POVVESK_BINARY, {dir + "/keys.inc"},
+        {"TERM=" + k.term, "LC_ALL=" + k.locale,
+         "POVVESK_PICTURE=" + std::string(k.locale == "C" ? "cells" : "symbols")});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.read_until("Choice [1] :")) << run.shown();
+    if (k.at_key_prompt) {
+      // A small pass, its answers typed ahead: five spheres, the other answers kept.
+      // The bell rings before the prompt for the key.
+      ASSERT_TRUE(run.send("\r\r\r\r5\r\r\r\r"));
+      ASSERT_TRUE(run.read_until("\a")) << run.shown();
+    }
+    const std::size_t from = run.shown().size();
+    ASSERT_TRUE(run.send(k.bytes + "0\r"));
+    // (It ends within milliseconds; a program that waits for more is given up sooner.)
+    EXPECT_EQ(run.wait_exit(20), 0) << "the program did not end at the answer 0:\n"
+                                    << run.shown().substr(from);
+    EXPECT_EQ(run.shown().find("Type of Bounds", from), std::string::npos)
+        << "the dialogue went on:\n"
+        << run.shown().substr(from);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+std::vector<sent_key> sent_keys() {
+  const struct {
+    const char* name;
+    const char* bytes;
+  } sequences[] = {
+      {"CtrlRight", "\x1b[1;5C"},
+      {"ShiftUp", "\x1b[1;2A"},
+      {"ShiftF5", "\x1b[15;2~"},
+      {"ShiftTab", "\x1b[Z"},
+      {"F1", "\x1bOP"},
+      {"LinuxF1", "\x1b[[A"},
+      {"PasteStart", "\x1b[200~"},
+      {"DeviceAttributes", "\x1b[?62;4c"},
+      {"AltX", "\x1bx"},
+      {"UnknownSS3", "\x1bOx"},
+  };
+  const struct {
+    const char* name;
+    const char* term;
+    const char* locale;
+  } terminals[] = {
+      {"Xterm256Utf8", "xterm-256color", "C.UTF-8"},  // curses knows xterm's modified keys
+      {"LinuxUtf8", "linux", "C.UTF-8"},              // ...and not the Linux console's
+      {"XtermC", "xterm", "C"},
+  };
+  std::vector<sent_key> out;
+  for (bool at_key : {false, true}) {
+    const std::string where = at_key ? "AtKeyPrompt" : "InALine";
+    for (const auto& t : terminals) {
+      for (const auto& q : sequences) {
+        out.push_back({std::string(q.name) + where + t.name, q.bytes, t.term, t.locale, at_key});
+      }
+    }
+    // A character beyond ASCII: one key in UTF-8; without UTF-8 each byte is one.
+    // (In a line it types one character, taken back with Backspace.)
+    const std::string back = at_key ? "" : "\x7f";
+    out.push_back({"EAcuteUtf8" + where, "\xc3\xa9" + back, "xterm-256color", "C.UTF-8", at_key});
+    out.push_back({"NoBreakSpaceUtf8" + where, "\xc2\xa0" + back, "linux", "C.UTF-8", at_key});
+    out.push_back({"ByteE9C" + where, "\xe9" + back, "xterm", "C", at_key});
+    out.push_back({"ByteBDC" + where, "\xbd" + back, "linux", "C", at_key});
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, SentKeys, ::testing::ValuesIn(sent_keys()),
+                         [](const ::testing::TestParamInfo<sent_key>& i) { return i.param.name; });
 
 // The program on a pseudo-terminal that answers none of the start's questions until
 // the first prompt shows, and then answers them late, just before the user's answer:

@@ -550,8 +550,9 @@ TEST(SymbolEncoder, OnlyCellsThatLookOtherThanSentAreWritten) {
   e.set_size(80, 24, 0, 0);
   std::string out;
   e.write_row(s, 3, out);
-  // All 80 cells: one cursor move, one background, 80 blanks.
-  EXPECT_EQ(out, "\x1b[4;1H\x1b[40m" + std::string(80, ' '));
+  // All 80 cells: one cursor move, one background and foreground (a blank's too, so
+  // that every cell's colours are its own whatever came before), 80 blanks.
+  EXPECT_EQ(out, "\x1b[4;1H\x1b[40m\x1b[30m" + std::string(80, ' '));
   out.clear();
   e.write_row(s, 3, out);
   EXPECT_EQ(out, "");
@@ -566,8 +567,8 @@ TEST(SymbolEncoder, OnlyCellsThatLookOtherThanSentAreWritten) {
   out.clear();
   e.forget();
   e.write_row(s, 3, out);
-  EXPECT_EQ(out,
-            "\x1b[4;1H\x1b[40m" + std::string(20, ' ') + "\x1b[93m\u2598" + std::string(59, ' '));
+  EXPECT_EQ(out, "\x1b[4;1H\x1b[40m\x1b[30m" + std::string(20, ' ') + "\x1b[93m\u2598\x1b[30m" +
+                     std::string(59, ' '));
 }
 
 }  // namespace

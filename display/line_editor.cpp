@@ -21,8 +21,10 @@ line_editor::state line_editor::take(const key_event& e) {
     case named_key::enter:
       return state::done;
     case named_key::backspace:
-    case named_key::left:
       take_back();
+      return state::typing;
+    case named_key::left:
+      if (e.mods == 0) take_back();  // Ctrl+Left and the like are no part of a line
       return state::typing;
     default:
       return state::typing;  // other keys without a character are no part of a line

@@ -219,10 +219,11 @@ void on_fatal_signal(int sig) {
   raise(sig);
 }
 
-// Appends a terminal capability to the reset sequence, without its padding ($<..>).
-void append_capability(const char* name) {
+// A terminal capability, without its padding ($<..>); "" when the terminal has none.
+std::string capability(const char* name) {
   const char* cap = tigetstr(name);
-  if (cap == nullptr || cap == reinterpret_cast<const char*>(-1)) return;
+  if (cap == nullptr || cap == reinterpret_cast<const char*>(-1)) return "";
+  std::string out;
   for (const char* p = cap; *p != '\0'; ++p) {
     if (p[0] == '$' && p[1] == '<') {
       const char* end = std::strchr(p, '>');
@@ -231,7 +232,15 @@ void append_capability(const char* name) {
         continue;
       }
     }
-    if (fatal.reset_length + 1 < sizeof fatal.reset) fatal.reset[fatal.reset_length++] = *p;
+    out += *p;
+  }
+  return out;
+}
+
+// Appends a terminal capability to the reset sequence.
+void append_capability(const char* name) {
+  for (char ch : capability(name)) {
+    if (fatal.reset_length + 1 < sizeof fatal.reset) fatal.reset[fatal.reset_length++] = ch;
   }
 }
 
@@ -425,16 +434,11 @@ bool terminal_backend::start() {
       write_out(restore);
     });
   } else {
-    undo_.push_back([] {
-      // The same for curses' cells, in any locale: the screen cleared in the
-      // terminal's own colours before its own screen comes back (on a terminal
-      // without a screen of its own for programs, the last screen would stay).
-      wattrset(stdscr, A_NORMAL);
-      wbkgdset(stdscr, ' ');
-      werase(stdscr);
-      clearok(curscr, TRUE);
-      wrefresh(stdscr);
-    });
+    // The same for curses' cells, in any locale, in the terminal's own words: on a
+    // terminal without a screen of its own for programs the last screen would stay,
+    // and curses' own clear would paint it in its colour pair 0, white on black.
+    const std::string restore = capability("sgr0") + capability("op") + capability("clear");
+    undo_.push_back([this, restore] { write_out(restore); });
   }
 
   // The reset a fatal signal writes: attributes, colours, cursor, keypad, a cleared
@@ -631,8 +635,10 @@ void terminal_backend::set_size(int cols, int rows) {
 
 void terminal_backend::draw_cell(const screen& s, int col, int row) {
   const std::size_t i = static_cast<std::size_t>(row) * cols_ + col;
-  const cell_look* left = col > 0 && looks_[i - 1] != unknown_look ? &looks_[i - 1] : nullptr;
-  const cell_look look = encoder_.settled(encoder_.look(s, col, row), left);
+  // Settled on its own, not on its left neighbour as last sent: a cell's colours are
+  // then its own look's whatever was drawn before, and a screen drawn again after a
+  // resize is the one a fresh start draws, colour for colour.
+  const cell_look look = encoder_.settled(encoder_.look(s, col, row), nullptr);
   // A cell that looks as it did needs no word to curses.
   if (looks_[i] == look) return;
   looks_[i] = look;

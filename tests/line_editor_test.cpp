@@ -76,6 +76,17 @@ TEST(LineEditor, EditsTheLineAsTyped) {
             {named_key::up, named_key::f1, named_key::escape}),
        s::done, "12"},
       {"beyond ASCII is '?'", keys(U"a\u00E9\u20AC\r"), s::done, "a??"},
+      {"keys with modifiers and unknown keys are nothing",
+       [] {
+         std::vector<key_event> k = keys(U"12");
+         k.push_back(pressed(named_key::left, mod_ctrl));
+         k.push_back(pressed(named_key::left, mod_shift));
+         k.push_back(pressed(named_key::f5, mod_shift));
+         k.push_back(pressed(named_key::other));
+         k.push_back(typed('\r'));
+         return k;
+       }(),
+       s::done, "12"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

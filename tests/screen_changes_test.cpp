@@ -46,6 +46,30 @@ TEST(ScreenChanges, MarksOfRowsAndPixelsGatherUntilTaken) {
   EXPECT_FALSE(m.row(4));  // a row beyond the window is never marked
 }
 
+TEST(ScreenChanges, TheUnionHoldsAreasMarkedLeftOfAndAboveEarlierOnes) {
+  struct {
+    const char* name;
+    area first, second, both;
+  } cases[] = {
+      {"left", {400, 100, 420, 120}, {10, 105, 30, 110}, {10, 100, 420, 120}},
+      {"above", {100, 300, 140, 310}, {110, 20, 120, 40}, {100, 20, 140, 310}},
+      {"left and above", {500, 400, 600, 450}, {5, 6, 7, 8}, {5, 6, 600, 450}},
+      {"inside", {10, 10, 300, 300}, {50, 60, 70, 80}, {10, 10, 300, 300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen_changes changes(2);
+    changes.take();
+    changes.pixels(c.first.x0, c.first.y0, c.first.x1, c.first.y1);
+    changes.pixels(c.second.x0, c.second.y0, c.second.x1, c.second.y1);
+    const area got = changes.take().pixels;
+    EXPECT_EQ(got.x0, c.both.x0);
+    EXPECT_EQ(got.y0, c.both.y0);
+    EXPECT_EQ(got.x1, c.both.x1);
+    EXPECT_EQ(got.y1, c.both.y1);
+  }
+}
+
 TEST(ScreenChanges, PixelsWhollyOffTheScreenAreNoChange) {
   screen_changes changes(2);
   changes.take();

@@ -174,6 +174,31 @@ std::vector<sent_key> sent_keys() {
 INSTANTIATE_TEST_SUITE_P(Terminal, SentKeys, ::testing::ValuesIn(sent_keys()),
                          [](const ::testing::TestParamInfo<sent_key>& i) { return i.param.name; });
 
+// A way of drawing the picture the program does not know: one line says which it
+// takes, before the screen is taken, and the program goes on with its own choice.
+TEST(ForcedPicture, AnUnknownWayIsSaidAndTheProgramChoosesItself) {
+  char dir_pattern[] = "/tmp/povvesk-forced-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_pattern), nullptr);
+  const std::string dir = dir_pattern;
+  {
+    povvesk::testing::pty_program run(
+        POVVESK_BINARY, {dir + "/forced.inc"},
+        {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "POVVESK_PICTURE=bogus"});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.read_until("Choice [1] :")) << run.shown();
+    const std::string said =
+        "povvesk: POVVESK_PICTURE=bogus is not one of sixel, kitty, symbols, sextants, "
+        "halfblocks, cells; the program chooses the way itself\r\n";
+    EXPECT_EQ(run.shown().find(said), 0u) << run.shown().substr(0, 300);
+    EXPECT_EQ(run.shown().find(said, 1), std::string::npos) << "said more than once";
+    // The way chosen: block symbols, in 256 colours.
+    EXPECT_NE(run.shown().find("\x1b[48;5;16m"), std::string::npos);
+    ASSERT_TRUE(run.send("0\r"));
+    EXPECT_EQ(run.wait_exit(), 0);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // The program on a pseudo-terminal that answers none of the start's questions until
 // the first prompt shows, and then answers them late, just before the user's answer:
 // the late answer is no typing, so the answer 0 ends the program (status 0) at once.

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,7 @@ struct kitty_picture {
   std::map<std::string, std::string> keys;
   std::vector<unsigned char> rgb;
   int chunks = 0;
+  std::size_t payload_length = 0;  // of the compressed bytes the base64 carries
 };
 kitty_picture decode_kitty(const std::string& s) {
   kitty_picture out;
@@ -312,6 +314,14 @@ kitty_picture decode_kitty(const std::string& s) {
   }
   static const std::string digits =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  // Whole groups of four, padded with '=' only at the end, and no more than two.
+  EXPECT_EQ(data.size() % 4, 0u);
+  const std::size_t pad = data.find('=');
+  if (pad != std::string::npos) {
+    EXPECT_GE(pad + 2, data.size());
+    EXPECT_EQ(data.find_first_not_of('=', pad), std::string::npos);
+  }
+  out.payload_length = data.size() / 4 * 3 - (pad == std::string::npos ? 0 : data.size() - pad);
   std::vector<unsigned char> packed;
   unsigned acc = 0;
   int bits = 0;
@@ -351,6 +361,29 @@ TEST(KittyImage, DecodesToItsPixelsInChunksUnderItsId) {
     ASSERT_EQ(got.rgb[3 * i + 1], want.g) << i;
     ASSERT_EQ(got.rgb[3 * i + 2], want.b) << i;
   }
+}
+
+// The compressed payload is rarely a multiple of three bytes long: its base64 ends in
+// one or two '=', and decodes to the very pixels all the same.
+TEST(KittyImage, PayloadsOfEveryLengthDecode) {
+  std::set<std::size_t> remainders;
+  unsigned seed = 5;
+  for (int w = 1; w <= 24; ++w) {
+    const int h = 1 + w % 3;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h);
+    for (std::uint8_t& p : pixels)
+      p = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16 & 15);
+    const kitty_picture got = decode_kitty(kitty_image(pixels.data(), w, h, 3));
+    remainders.insert(got.payload_length % 3);
+    ASSERT_EQ(got.rgb.size(), pixels.size() * 3) << w;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const rgb want = ega_palette[pixels[i]];
+      ASSERT_EQ(got.rgb[3 * i], want.r) << w << " x " << h << ", pixel " << i;
+      ASSERT_EQ(got.rgb[3 * i + 1], want.g) << w << " x " << h << ", pixel " << i;
+      ASSERT_EQ(got.rgb[3 * i + 2], want.b) << w << " x " << h << ", pixel " << i;
+    }
+  }
+  EXPECT_EQ(remainders, (std::set<std::size_t>{0, 1, 2})) << "not every length was tried";
 }
 
 TEST(ScaleRows, WholeFactorsRepeatPixelsAndFittingKeepsAThinLine) {

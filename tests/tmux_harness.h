@@ -82,12 +82,13 @@ class terminal_run : public ::testing::Test {
     return testing::run({.argv = args}, wait_limit);
   }
 
-  // Starts the program in a fresh 80 x 24 terminal with these arguments (the output
-  // file by default), away from any desktop so that the terminal is its screen. A
-  // shell around it notes the terminal mode before and after, the exit status, and
-  // shows a line of its own afterwards. `env` (NAME=VALUE words) comes last, so it
-  // can change the terminal type or locale.
-  void start(std::vector<std::string> args = {}, const std::string& env = "") {
+  // Starts the program in a fresh terminal of cols x rows (80 x 24 by default) with
+  // these arguments (the output file by default), away from any desktop so that the
+  // terminal is its screen. A shell around it notes the terminal mode before and
+  // after, the exit status, and shows a line of its own afterwards. `env` (NAME=VALUE
+  // words) comes last, so it can change the terminal type or locale.
+  void start(std::vector<std::string> args = {}, const std::string& env = "", int cols = 80,
+             int rows = 24) {
     if (args.empty()) args = {out().string()};
     std::ofstream conf(dir_ / "tmux.conf");
     conf << "set -g default-terminal tmux-256color\nset -g status off\n";
@@ -97,7 +98,7 @@ class terminal_run : public ::testing::Test {
     program << "echo $$ > pid\nexec env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 LD_PRELOAD="
             << quoted(faketime_library) << " FAKETIME=" << quoted(frozen_time)
             << " FAKETIME_DONT_FAKE_MONOTONIC=1 "
-            << "ASAN_OPTIONS=verify_asan_link_order=0 " << env << " " << quoted(binary);
+            << "ASAN_OPTIONS=verify_asan_link_order=0 " << env << " " << pty::quoted(program_);
     for (const std::string& a : args) program << " " << quoted(a);
     program << "\n";
     program.close();
@@ -116,9 +117,9 @@ class terminal_run : public ::testing::Test {
            << "i=0; while [ $i -lt 300 ] && stty -g > /dev/null 2>&1; do sleep 0.2; "
               "i=$((i + 1)); done\n";
     script.close();
-    const run_result r =
-        tmux({"-f", (dir_ / "tmux.conf").string(), "new-session", "-d", "-s", "pty", "-x", "80",
-              "-y", "24", "sh " + quoted((dir_ / "run.sh").string())});
+    const run_result r = tmux({"-f", (dir_ / "tmux.conf").string(), "new-session", "-d", "-s",
+                               "pty", "-x", std::to_string(cols), "-y", std::to_string(rows),
+                               "sh " + quoted((dir_ / "run.sh").string())});
     ASSERT_EQ(r.status, 0) << r.err;
     started_ = true;
   }
@@ -270,6 +271,7 @@ class terminal_run : public ::testing::Test {
     }
   }
 
+  std::string program_ = binary;  // the program start() runs
   fs::path dir_;
   std::string socket_;
   bool started_ = false;

@@ -447,6 +447,28 @@ TEST_F(window_screen, AWrittenCellCoversThePictureWhole) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Two changes between frames, the later to the left of and above the earlier: the
+// frame sends the union of both, every pixel of each.
+TEST_F(window_screen, ChangesMarkedOneAfterAnotherAreAllSent) {
+  window_->present(*display::active_screen(), true);
+  setfillstyle(1, 12);
+  fillellipse(500, 380, 60, 50);  // first, to the right and below
+  setfillstyle(1, 9);
+  fillellipse(90, 70, 50, 40);  // then to the left and above
+  circle(300, 30, 12);          // then above both, between them
+  window_->present(*display::active_screen(), true);
+  const window_backend::image shown = window_->shown();
+  ASSERT_EQ(shown.width, 640);
+  const std::vector<display::rgb> want = core_screen_colours();
+  int wrong = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) wrong += !(shown.pixels[i] == want[i]);
+  EXPECT_EQ(wrong, 0) << "pixels of the changes that were not sent";
+  // The three shapes are there.
+  EXPECT_TRUE(shown.pixels[380 * 640 + 500] == display::ega_palette[12]);
+  EXPECT_TRUE(shown.pixels[70 * 640 + 90] == display::ega_palette[9]);
+  EXPECT_TRUE(shown.pixels[30 * 640 + 312] == display::ega_palette[15]);
+}
+
 TEST(window_open, FailsCleanlyWithoutADesktopAndCanBeTriedAgain) {
   setenv("SDL_VIDEODRIVER", "x11", 1);
   setenv("DISPLAY", ":65000", 1);  // no such X server

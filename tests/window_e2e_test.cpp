@@ -670,6 +670,44 @@ TEST_F(window_run_on_a_large_desktop, TwiceTheSizeAndTheCloseButtonEndsTheProgra
   EXPECT_EQ(fs::file_size(file), 0u) << "nothing is written";
 }
 
+// The window destroyed by another client, or the X server gone: the program ends with
+// status 1, says what happened in one line of its own (not Xlib's report of the
+// failed request), and leaves the file that existed as it was.
+class window_ended_from_outside : public window_run {
+ protected:
+  void end_and_check(bool server_gone, const std::string& said) {
+    const fs::path file = dir_ / "scene.inc";
+    const std::string old = "old content\n";
+    std::ofstream(file, std::ios::binary) << old;
+    start_program(file);
+    ASSERT_TRUE(await([](const picture& p) {
+      return p.width == 640 && shows_text(p, 0, 1, "POV VESK - Generate Osculating Objects");
+    })) << "no dialogue; program log:\n"
+        << read_file(dir_ / "program.log");
+    if (server_gone) {
+      x_.reset();  // closes the test's connection and ends Xvfb
+    } else {
+      ASSERT_TRUE(xdotool({"windowclose", std::to_string(window_)}).has_value());
+    }
+    const std::optional<int> status = program_->wait_for(wait_limit);
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_EQ(*status, 1);
+    const std::string log = read_file(dir_ / "program.log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_TRUE(log.starts_with(said)) << log;
+    EXPECT_EQ(log.find("X Error"), std::string::npos) << log;
+    EXPECT_EQ(read_file(file), old);
+  }
+};
+
+TEST_F(window_ended_from_outside, ByAnotherClientClosingTheWindow) {
+  end_and_check(false, "povvesk: the window was closed by another program");
+}
+
+TEST_F(window_ended_from_outside, ByTheServerGoingAway) {
+  end_and_check(true, "povvesk: the connection to the X display :");
+}
+
 // Whether a row of the picture starts with `text`; with `cursor`, followed by the
 // lit underline of the cursor, as while that prompt reads its answer.
 bool shows_line(const picture& p, const std::string& text, bool cursor) {

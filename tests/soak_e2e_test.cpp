@@ -401,7 +401,7 @@ class Soak : public pty::terminal_run {
       keys({"q"});
       EXPECT_TRUE(status().has_value()) << "the fresh start did not end";
       tmux({"kill-server"});
-      forget_clock_of_program();
+      forget_clock_once_gone();
       started_ = false;
       dir_ = home;
       socket_ = socket;
@@ -462,6 +462,7 @@ class Soak : public pty::terminal_run {
       EXPECT_TRUE(own.count(entry.path().filename().string()) == 1)
           << "a stray file: " << entry.path().filename();
     }
+    forget_clock_once_gone();
     const bool clean = failed_parts() == failures_before;
     std::cout << (clean ? "clean: " : "FAILED: ") << s.description << std::endl;
     return clean;
@@ -554,11 +555,24 @@ class Soak : public pty::terminal_run {
     return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
   }
 
+  // Once the program has gone (a hangup or a signal may leave it ending a moment
+  // after its shell), the clock's files it leaves behind are removed.
+  void forget_clock_once_gone() {
+    const std::string pid = read_file(dir_ / "pid");
+    if (pid.empty()) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    forget_clock_of_program();
+  }
+
   // Ends this session's terminal and starts a new folder for the next.
   void next_session(bool keep) {
     if (started_) tmux({"kill-server"});
     started_ = false;
-    forget_clock_of_program();
+    forget_clock_once_gone();
     if (keep || std::getenv("POVVESK_E2E_KEEP") != nullptr) {
       std::cerr << "kept for a look: " << dir_ << "\n";
     } else {

@@ -77,6 +77,18 @@ TEST(CursesKeys, StandForTheirKeys) {
 }  // namespace
 }  // namespace povvesk::display::terminal
 
+// A scratch folder of the test's own, removed however the test ends.
+struct scratch {
+  std::string dir;
+  explicit scratch(const char* prefix) {
+    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
+  }
+  ~scratch() {
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+};
+
 // What a terminal sends for a key, in one write with the key typed after it, in a
 // terminal type and locale: at a line, the sequence is one key that types nothing, so
 // "0" and Enter after it end the program at once (status 0); at the one-key prompt it
@@ -99,9 +111,9 @@ class SentKeys : public ::testing::TestWithParam<sent_key> {};
 
 TEST_P(SentKeys, AreOneKeyAndLeaveTheNextKey) {
   const sent_key& k = GetParam();
-  char dir_pattern[] = "/tmp/povvesk-keys-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_pattern), nullptr);
-  const std::string dir = dir_pattern;
+  const scratch folder("povvesk-keys");
+  ASSERT_FALSE(folder.dir.empty());
+  const std::string& dir = folder.dir;
   {
     povvesk::testing::pty_program run(
         POVVESK_BINARY, {dir + "/keys.inc"},
@@ -124,7 +136,6 @@ TEST_P(SentKeys, AreOneKeyAndLeaveTheNextKey) {
         << "the dialogue went on:\n"
         << run.shown().substr(from);
   }
-  std::filesystem::remove_all(dir);
 }
 
 std::vector<sent_key> sent_keys() {
@@ -177,9 +188,9 @@ INSTANTIATE_TEST_SUITE_P(Terminal, SentKeys, ::testing::ValuesIn(sent_keys()),
 // A way of drawing the picture the program does not know: one line says which it
 // takes, before the screen is taken, and the program goes on with its own choice.
 TEST(ForcedPicture, AnUnknownWayIsSaidAndTheProgramChoosesItself) {
-  char dir_pattern[] = "/tmp/povvesk-forced-XXXXXX";
-  ASSERT_NE(mkdtemp(dir_pattern), nullptr);
-  const std::string dir = dir_pattern;
+  const scratch folder("povvesk-forced");
+  ASSERT_FALSE(folder.dir.empty());
+  const std::string& dir = folder.dir;
   {
     povvesk::testing::pty_program run(
         POVVESK_BINARY, {dir + "/forced.inc"},
@@ -196,7 +207,6 @@ TEST(ForcedPicture, AnUnknownWayIsSaidAndTheProgramChoosesItself) {
     ASSERT_TRUE(run.send("0\r"));
     EXPECT_EQ(run.wait_exit(), 0);
   }
-  std::filesystem::remove_all(dir);
 }
 
 // The program on a pseudo-terminal that answers none of the start's questions until

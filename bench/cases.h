@@ -54,7 +54,7 @@ inline void use_case(const packing_case& k, int spheres) {
   reset_settings();
   xmax = getmaxx();
   ymax = getmaxy();
-  num_circles = static_cast<std::int16_t>(spheres);
+  num_circles = static_cast<std::int32_t>(spheres);
   min_radius = k.min_radius;
   max_radius = k.max_radius;
   constrain = static_cast<std::int16_t>(k.bounds);

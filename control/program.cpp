@@ -143,7 +143,7 @@ void init_graphics() {
 }
 
 int program_main(int argc, char** argv) {
-  std::vector<circle_type> table(MAX_CIRCLES + 1);
+  std::vector<circle_type> table(static_cast<std::size_t>(table_slots) + 1);
   c = table.data();
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(usage_text, stdout);

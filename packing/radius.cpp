@@ -31,14 +31,14 @@ std::optional<double> wall_radius(double x, double y, double z, bool quick) {
       // Most centres drawn in the box around the spherical region fall outside it. The
       // factor leaves a margin far above the rounding of `distance`, which would then
       // give at least 0.
-      const circle_type& bound = c[MAX_CIRCLES];
+      const circle_type& bound = c[table_slots];
       const double xdist = x - bound.x;
       const double ydist = y - bound.y;
       const double zdist = z - bound.z;
       const double distancesq = xdist * xdist + ydist * ydist + zdist * zdist;
       if (distancesq > bound.r * bound.r * (1 + 1e-9)) return std::nullopt;
     }
-    const double dist_circle = distance(x, y, z, MAX_CIRCLES);
+    const double dist_circle = distance(x, y, z, table_slots);
     if (dist_circle >= 0) return std::nullopt;
     radius = min(radius, -dist_circle);
   }

@@ -17,7 +17,8 @@ constexpr std::size_t max_cells = std::size_t{1} << 15;
 // A listing is the sphere's slot in the table: the table of a generation is small enough
 // to stay near at hand, far more than copies of its records in every cell they reach.
 using slot_number = std::uint16_t;
-static_assert(MAX_CIRCLES <= 65535, "a slot number fits a listing");
+constexpr int max_listed_slot = 65535;
+static_assert(MAX_CIRCLES <= max_listed_slot + 1, "a slot number fits a listing");
 // Beyond this many cells along one axis cell numbers stop being exact doubles.
 constexpr double max_axis_cells = 1125899906842624.0;  // 2^50
 // Slack on a sphere's bounding box, in cells: far above the rounding of its ends.
@@ -356,7 +357,7 @@ void reset_sphere_index() {
   g.indexed = false;
   g.cover.on = false;
   if (!enabled) return;
-  const circle_type& bound = c[MAX_CIRCLES];
+  const circle_type& bound = c[table_slots];
   const double region_max[3] = {xmax, ymax, zmax};
   const double bound_centre[3] = {bound.x, bound.y, bound.z};
   for (int a = 0; a < 3; ++a) {
@@ -379,9 +380,9 @@ void add_to_sphere_index(int i) {
   const circle_type& s = c[i];
   const bool inside = g.dmin[0] <= s.x && s.x <= g.dmax[0] && g.dmin[1] <= s.y &&
                       s.y <= g.dmax[1] && g.dmin[2] <= s.z && s.z <= g.dmax[2];
-  if (!g.indexed || i != g.listed || c != g.table || !inside) {
-    // Out of step, or a centre where no candidate falls (the rings would miss it): the
-    // radius rule scans until the next reset.
+  if (!g.indexed || i != g.listed || c != g.table || !inside || i > max_listed_slot) {
+    // Out of step, a centre where no candidate falls (the rings would miss it), or a
+    // slot past what a listing holds: the radius rule scans until the next reset.
     g.listed = -1;
     return;
   }

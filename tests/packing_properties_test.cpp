@@ -102,7 +102,7 @@ class Generation : public testing::program_state {
     zmax = k.depth;
     min_radius = k.min_r;
     max_radius = k.max_r;
-    num_circles = static_cast<std::int16_t>(k.spheres);
+    num_circles = static_cast<std::int32_t>(k.spheres);
     std::fill(table_.begin(), table_.end(), circle_type{});
     cleardevice();
     srand(k.seed);

@@ -216,7 +216,7 @@ TEST_F(Program, FillColourFollowsTheTruncatedRadius) {
   std::vector<circle_type> spheres;
   for (const auto& d : discs) spheres.push_back({d.x, 240, 0, d.r});
   place(spheres);
-  num_circles = static_cast<std::int16_t>(spheres.size());
+  num_circles = static_cast<std::int32_t>(spheres.size());
   redraw();
   EXPECT_EQ(N, num_circles);
   const screen& s = *display::active_screen();

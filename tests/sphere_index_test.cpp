@@ -70,7 +70,7 @@ class SphereIndex : public program_state {
     zmax = k.depth;
     min_radius = k.min_r;
     max_radius = k.max_r;
-    num_circles = static_cast<std::int16_t>(spheres);
+    num_circles = static_cast<std::int32_t>(spheres);
     srand(static_cast<std::uint16_t>(seed));
   }
 

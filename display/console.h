@@ -25,6 +25,10 @@ int con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Unformatted output at the cursor, as con_printf("%s", text).
 int con_puts(const char* text);
 
+// Without graphics the console's text goes to standard output; silenced, it goes
+// nowhere (a run without a screen shows no placement).
+void silence_console(bool on);
+
 // Reads one line with echo at the cursor into buf (at most size - 1 bytes and a
 // NUL; the rest of a longer line is dropped). Return leaves the cursor at column 1
 // of the next row. False at the end of input, with buf unchanged.

@@ -255,6 +255,20 @@ class terminal_run : public ::testing::Test {
     EXPECT_TRUE(plain) << "the line after the program is not in plain colours:\n" << screen(true);
   }
 
+  // What the program wrote to standard error but the line after a write that makes the
+  // packing again ("povvesk: NAME: 200 spheres; again with: povvesk --batch ...").
+  std::string stderr_but_again_line() {
+    std::string err = testing::read_file(dir_ / "stderr");
+    const std::size_t last = err.rfind('\n', err.size() >= 2 ? err.size() - 2 : 0);
+    const std::size_t start = last == std::string::npos ? 0 : last + 1;
+    const std::string line = err.substr(start);
+    if (line.starts_with("povvesk: ") &&
+        line.find("; again with: povvesk --batch --seed ") != std::string::npos) {
+      err.erase(start);
+    }
+    return err;
+  }
+
   // libfaketime keeps a semaphore and a shared memory object in /dev/shm, named by
   // the process id, and removes them when the process exits; a program ended by a
   // signal leaves them behind. Removed here once the program is gone, so that a run

@@ -4,8 +4,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -138,11 +138,20 @@ struct pass_record {
 };
 pass_record last_pass;
 
-// The shortest text that strtod reads back to the same double.
+// The shortest text that strtod reads back to the same double: a whole number in
+// plain digits (400, not 4e+02), else %g with the fewest significant digits that do it
+// (17 always do).
 std::string real_text(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  char text[40];
+  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+  }
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
 }
 
 std::string ordinal(long n) {

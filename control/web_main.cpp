@@ -7,5 +7,6 @@
 extern "C" EMSCRIPTEN_KEEPALIVE int povvesk_web_main(const char* name) {
   char program[] = "povvesk";
   char* args[] = {program, const_cast<char*>(name), nullptr};
+  povvesk::show_again_line(false);
   return povvesk::program_main(2, args);
 }

@@ -356,7 +356,11 @@ void apply_options(const run_options& o) {
   // The dialogue keeps the largest radius at the smallest or above; so do the options.
   if (max_radius < min_radius) max_radius = min_radius;
   if (o.distMethod) distMethod = *o.distMethod;
-  if (o.seed) set_next_seed(*o.seed);
+  if (o.seed) {
+    set_next_seed(*o.seed);
+  } else {
+    forget_next_seed();  // one given to an earlier run in this process is not this run's
+  }
 }
 
 void note_pass(std::int32_t asked) {

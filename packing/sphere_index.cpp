@@ -126,9 +126,15 @@ bool lay_out(double s) {
   g.row_stride = g.ax[0].count();
   g.layer_stride = column;
   g.origin = g.ax[0].first + g.ax[1].first * g.row_stride;
-  // Cleared first, so that the lists give back their memory rather than keep it.
-  g.cells.clear();
-  g.cells.resize(static_cast<std::size_t>(column * g.layers));
+  // Laid out afresh, so that the lists give back their memory rather than keep it, and
+  // so do the cells of a larger generation before.
+  const auto cells = static_cast<std::size_t>(column * g.layers);
+  if (g.cells.capacity() > cells) {
+    g.cells = std::vector<cell_list>(cells);
+  } else {
+    g.cells.clear();
+    g.cells.resize(cells);
+  }
   g.entries = 0;
   g.rmax = 0;
   return true;
@@ -172,7 +178,9 @@ void lay_out_coverage() {
   m.cols = x.count();
   m.rows = y.count();
   m.words_per_row = static_cast<std::size_t>((m.cols + 63) / 64);
-  m.bits.assign(m.words_per_row * static_cast<std::size_t>(m.rows), 0);
+  const std::size_t words = m.words_per_row * static_cast<std::size_t>(m.rows);
+  if (m.bits.capacity() > words) m.bits = {};  // a larger map before gives its memory back
+  m.bits.assign(words, 0);
   // The coordinates' own rounding, a few parts in 10^16 of their size, is far below this.
   m.shrink = 1e-12 * std::max({1.0, g.dmax[0], g.dmax[1]});
   m.on = true;

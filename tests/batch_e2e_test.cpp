@@ -187,6 +187,30 @@ TEST_F(BatchInATerminal, ShowsProgressAndATerminationClearsIt) {
   }
 }
 
+// A run that ends by itself: the progress line, once shown, is gone at the end, where
+// the line that makes the packing again stands. A million spheres of the benchmarks'
+// setting that places them all (some 4 s here), written to /dev/null.
+TEST_F(BatchInATerminal, ClearsTheProgressLineAtTheEnd) {
+  stderr_on_terminal_ = true;
+  start({"--batch", "--seed", "1994", "--bounds", "2", "--depth", "100", "--min-radius", "0.1",
+         "--max-radius", "12", "--spheres", "1000000", "/dev/null"});
+  const std::regex progress(R"(povvesk: \d+ of 1000000 spheres, \d+ a second)");
+  bool seen = false;
+  ASSERT_TRUE(wait_for([&](const std::vector<std::string>& rows) {
+    seen = seen || (!rows.empty() && std::regex_search(rows[0], progress));
+    return shown_.find("povvesk ended") != std::string::npos;
+  })) << shown_;
+  ASSERT_EQ(status(), 0);
+  if (!seen) GTEST_SKIP() << "the placement took less than a second";
+  const std::vector<std::string> rows = testing::lines_of(shown_);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0].substr(0, 80),
+            std::string("povvesk: /dev/null: 1000000 spheres; again with: povvesk --batch --seed "
+                        "1994 --ray-tracer 1 --bounds 2 --depth 100")
+                .substr(0, 80));
+  EXPECT_EQ(shown_.find("a second"), std::string::npos) << "the progress line stays:\n" << shown_;
+}
+
 // A pass in the terminal, written with W: the line after it names the command that
 // makes the same file again, and so it does, byte for byte, in another folder under
 // the same name (one that needs quoting). The clock stands at 2026-12-20 03:14:15

@@ -115,6 +115,7 @@ done
 for n in 10000 100000; do
   build/povvesk_million_bench --scan "$n"
 done
+build/povvesk_million_bench --case m_million_bell 1000000
 for n in 100000 1000000; do
   /usr/bin/time -f "povvesk-export of $n spheres: %e s, %U s user, peak %M KB" \
     build/povvesk-export "$work/m$n.inc" "$work/m$n.glb"

@@ -1,7 +1,7 @@
 // A packing of many spheres without a screen, as a run that draws nothing makes it:
 // placement, the sort, and the include file written; one line of figures.
 //   povvesk_million_bench [--scan] [--case NAME] [--bounds B] [--depth Z] [--min R]
-//                         [--max R] [--seed S] [--cell S] SPHERES [FILE]
+//                         [--max R] [--distribution D] [--seed S] [--cell S] SPHERES [FILE]
 // The settings start from the case (m_million unless --case names another of
 // bench/cases.h) and the options change them; --cell sets the index's cell size (a
 // power of two), for tuning. --scan measures with the literal
@@ -46,7 +46,7 @@ double peak_mib() {
 int usage(const char* self) {
   std::fprintf(stderr,
                "usage: %s [--scan] [--case NAME] [--bounds B] [--depth Z] [--min R] [--max R] "
-               "[--seed S] [--cell S] SPHERES [FILE]\n",
+               "[--distribution D] [--seed S] [--cell S] SPHERES [FILE]\n",
                self);
   return 2;
 }
@@ -68,11 +68,14 @@ int main(int argc, char** argv) {
     const char* value = argv[++arg];
     if (option == "--case") {
       const bench::packing_case* named = bench::find_case(value);
-      if (!named && std::strcmp(value, bench::million.name) != 0) {
+      for (const bench::packing_case* m : {&bench::million, &bench::million_bell}) {
+        if (std::strcmp(value, m->name) == 0) named = m;
+      }
+      if (!named) {
         std::fprintf(stderr, "no case %s\n", value);
         return 2;
       }
-      if (named) k = *named;
+      k = *named;
     } else if (option == "--bounds") {
       k.bounds = std::atoi(value);
     } else if (option == "--depth") {
@@ -81,6 +84,8 @@ int main(int argc, char** argv) {
       k.min_radius = std::atof(value);
     } else if (option == "--max") {
       k.max_radius = std::atof(value);
+    } else if (option == "--distribution") {
+      k.distribution = std::atoi(value);
     } else if (option == "--cell") {
       set_sphere_index_cell_size(std::atof(value));
     } else if (option == "--seed") {
@@ -126,12 +131,14 @@ int main(int argc, char** argv) {
   }
   const double t3 = cpu_seconds();
   std::printf(
-      "%s bounds %d depth %g radii %g..%g seed %d%s: %d of %d placed, %ld candidates; "
+      "%s bounds %d depth %g radii %g..%g distribution %d seed %d%s: %d of %d placed, %ld "
+      "candidates; "
       "place %.3f s (%.2f us/sphere), sort %.3f s, write %.3f s; file %ld bytes; "
       "index %.1f MiB (cell %g, %zu cells, %zu listings); peak %.1f MiB\n",
-      k.name, k.bounds, k.depth, k.min_radius, k.max_radius, k.seed, scan ? " scan" : "",
-      num_circles, spheres, placement_candidates(), t1 - t0, (t1 - t0) / num_circles * 1e6, t2 - t1,
-      t3 - t2, bytes, static_cast<double>(stats.bytes) / (1 << 20), stats.cell_size, stats.cells,
-      stats.entries, peak_mib());
+      k.name, k.bounds, k.depth, k.min_radius, k.max_radius, k.distribution, k.seed,
+      scan ? " scan" : "", num_circles, spheres, placement_candidates(), t1 - t0,
+      (t1 - t0) / num_circles * 1e6, t2 - t1, t3 - t2, bytes,
+      static_cast<double>(stats.bytes) / (1 << 20), stats.cell_size, stats.cells, stats.entries,
+      peak_mib());
   return 0;
 }

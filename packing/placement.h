@@ -5,11 +5,10 @@ namespace povvesk {
 
 // Reseeds the generator, writes the bounding record and places num_circles spheres:
 // for each, candidate centres are drawn until the radius rule gives a radius within
-// min_radius..max_radius; the sphere's outline is drawn, it is recorded in slot N and
-// the progress line on text row 1 shows N. After bailout_max candidates without
-// success it gives up, says so, and lowers num_circles to the number placed.
-// A key pressed during a sphere that needs 31 or more candidates ends the program
-// (while keyboard polling is on).
+// min_radius..max_radius; the sphere's outline is drawn, it is recorded in slot N and,
+// while the screen is open, the progress line on text row 1 shows N. After bailout_max candidates
+// without success it gives up, says so, and lowers num_circles to the number placed. A key pressed
+// during a sphere that needs 31 or more candidates ends the program (while keyboard polling is on).
 void generate_circles();
 // The same generation without the reseeding, on the generator's current state; tests
 // and benchmarks seed it themselves so that a packing can be repeated.

@@ -338,6 +338,42 @@ TEST_F(SphereIndex, MemoryStaysWithinItsBound) {
   }
 }
 
+TEST_F(SphereIndex, PastSlot65535CandidatesGetTheScansDecision) {
+  // 100 000 spheres of the million-sphere setting, placed without a screen, then
+  // candidates drawn as the placement draws them, each asked of both rules: the
+  // listings hold slots past what two bytes hold.
+  bench::packing_case k = bench::million;
+  k.spheres = 100000;
+  table_slots = k.spheres;
+  table_.assign(static_cast<std::size_t>(table_slots) + 1, circle_type{});
+  c = table_.data();
+  closegraph();
+  set_keyboard_polling(false);
+  bench::use_case(k);
+  place_circles();
+  ASSERT_EQ(num_circles, k.spheres);
+  ASSERT_TRUE(sphere_index_holds(N));
+  int wrong = 0, accepted = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const double x = DoDistribution() * xmax;
+    const double y = DoDistribution() * ymax;
+    const double z = DoDistribution() * zmax;
+    const double r = new_radius(x, y, z);
+    const double literal = new_radius_scan(x, y, z);
+    const bool ok = min_radius <= r && r <= max_radius;
+    const bool literal_ok = min_radius <= literal && literal <= max_radius;
+    accepted += literal_ok;
+    if (ok != literal_ok || (ok && !same_bits(r, literal))) {
+      if (++wrong <= 3) {
+        ADD_FAILURE() << "candidate (" << x << ", " << y << ", " << z << ") index " << r << " scan "
+                      << literal;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(accepted, 500) << "too few accepted candidates to compare their doubles";
+}
+
 TEST_F(SphereIndex, WholeGenerationsAreIdentical) {
   const settings_case cases[] = {
       {1, 1, 0, 0.01, 75}, {2, 2, 0, 0.01, 75},   {3, 3, 0, 0.01, 75},    {1, 1, 0, 1, 75},

@@ -2,10 +2,11 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -138,11 +139,24 @@ struct pass_record {
 };
 pass_record last_pass;
 
-// The shortest text that strtod reads back to the same double.
+// The shortest text that strtod reads back to the same double, as std::to_chars
+// writes it: the fewest significant digits that read back, in fixed notation unless
+// the exponent's form is shorter. Made with snprintf, since the web page's C++ library
+// has no to_chars for doubles.
 std::string real_text(double value) {
+  if (!std::isfinite(value)) return std::to_string(value);
   char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  int digits = 1;
+  for (; digits < 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
+  const std::string exponent_form = text;
+  const int exponent = std::atoi(std::strchr(text, 'e') + 1);
+  std::snprintf(text, sizeof text, "%.*f", std::max(0, digits - 1 - exponent), value);
+  const std::string fixed_form = text;
+  return fixed_form.size() <= exponent_form.size() ? fixed_form : exponent_form;
 }
 
 std::string ordinal(long n) {

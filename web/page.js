@@ -1,7 +1,8 @@
-// The page around the program: the canvas, the text rows, the keyboard, the file
-// name from the address, the download of the written file and the ending message.
-// Nothing leaves the page: the file is made in the page's memory and handed to the
-// browser as a download.
+// The page around the program: the canvas, the text rows, the keyboard, the command
+// line from the address (the file name, the settings and the seed), the download of
+// the written file, its "This packing again" link and the ending message. Nothing
+// leaves the page: the file is made in the page's memory and handed to the browser
+// as a download.
 "use strict";
 
 (function () {
@@ -24,14 +25,49 @@
   fit();
 
   // The file name the command line would hold.
-  function fileName() {
-    const asked = new URLSearchParams(window.location.search).get("file");
+  function fileName(query) {
+    const asked = query.get("file");
     if (asked === null) return { name: "vesk.inc", note: "" };
     if (/^[^/\\]+\.inc$/.test(asked) && asked !== ".inc") return { name: asked, note: "" };
     return {
       name: "vesk.inc",
       note: 'The file name "' + asked + '" is not a name ending in .inc without a folder: writing vesk.inc.',
     };
+  }
+
+  // The address's settings and seed, named as the command line's long options without
+  // their dashes; the program checks their values.
+  const optionNames = [
+    "seed", "ray-tracer", "bounds", "depth", "textures", "spheres", "min-radius", "max-radius", "distribution",
+  ];
+
+  // The command line the address stands for: `options` (as "--name=value"), the file
+  // name and what the page says about the address (`notes`).
+  function commandLine() {
+    const query = new URLSearchParams(window.location.search);
+    const file = fileName(query);
+    const options = [];
+    const ignored = [];
+    for (const [name, value] of query) {
+      if (optionNames.includes(name)) options.push("--" + name + "=" + value);
+      else if (name !== "file") ignored.push(name);
+    }
+    const notes = file.note ? [file.note] : [];
+    if (ignored.length) {
+      notes.push("Not a setting of the page, left out: " + ignored.join(", ") + ".");
+    }
+    return { name: file.name, options: options, notes: notes };
+  }
+
+  // The address that makes the packing just written again: the file name, then the
+  // options `joined` ("name=value&..." from the program).
+  function againAddress(name, joined) {
+    const query = new URLSearchParams([["file", name]]);
+    for (const pair of joined.split("&")) {
+      const at = pair.indexOf("=");
+      if (at > 0) query.append(pair.slice(0, at), pair.slice(at + 1));
+    }
+    return window.location.pathname + "?" + query.toString();
   }
 
   let audio = null;
@@ -170,6 +206,17 @@
     const note = message.appendChild(document.createElement("span"));
   }
 
+  // After W: the link whose address makes this packing again.
+  function offerAgain(name, joined) {
+    const link = document.createElement("a");
+    link.id = "again-link";
+    link.href = againAddress(name, joined);
+    link.textContent = "This packing again";
+    link.style.marginLeft = "1em";
+    link.style.color = "#5ff";
+    message.appendChild(link);
+  }
+
   function ended(name, status) {
     page.ended = true;
     let bytes = null;
@@ -182,6 +229,8 @@
       message.textContent =
         "The program ended normally (exit status 0): " + name + " was written, " + bytes.length + " bytes.";
       offer(name, bytes);
+      const joined = page.module.ccall("povvesk_web_again", "string", [], []);
+      if (joined) offerAgain(name, joined);
       offer3d(name, bytes);
     } else if (status === 0) {
       message.textContent = "The program ended normally (exit status 0) without writing " + name + ".";
@@ -193,22 +242,40 @@
     again.focus();
   }
 
+  // Runs the program with the address's command line; when the program takes none
+  // of its options (status 2, and its one line saying why), the page says that line
+  // and runs it with the file name alone, the dialogue starting from the defaults.
   function start() {
-    const file = fileName();
-    message.textContent = file.note;
+    const line = commandLine();
+    message.textContent = line.notes.join(" ");
     again.hidden = true;
     if (viewer) viewer.then((v) => v.close());
+    run(line.name, line.options, line.notes);
+  }
+
+  function run(name, options, notes) {
     page = makePage();
     window.povveskPage = page;
     const current = page;
+    const said = [];
     canvas.focus();
-    povveskModule({ povveskPage: page, print: console.log, printErr: console.error }).then(function (module) {
+    const printErr = (text) => {
+      said.push(text);
+      console.warn(text);
+    };
+    povveskModule({ povveskPage: page, print: console.log, printErr: printErr }).then(function (module) {
       current.module = module;
-      return module
-        .ccall("povvesk_web_main", "number", ["string"], [file.name], { async: true })
-        .then(function (status) {
-          ended(file.name, status);
-        });
+      for (const argument of [...options, name]) module.ccall("povvesk_web_argument", null, ["string"], [argument]);
+      return module.ccall("povvesk_web_main", "number", [], [], { async: true }).then(function (status) {
+        if (status === 2 && options.length) {
+          const why = said.join(" ").replace(/^povvesk: /, "");
+          const told = [...notes, "From the address: " + why + ". The dialogue starts from the defaults."];
+          message.textContent = told.join(" ");
+          run(name, [], told);
+          return;
+        }
+        ended(name, status);
+      });
     }).catch(function (error) {
       current.ended = true;
       message.textContent = "The program failed in this browser: " + error;

@@ -5,9 +5,11 @@
 // pixel for pixel with the scripted screen's, and the ways a run ends.
 //   node web_test.js GROUP --page DIR --expect POVVESK_EXPECT --faketime LIBFAKETIME
 //                    --chromium CHROMIUM --scratch DIR [--export POVVESK_EXPORT
-//                    --modules NODE_MODULES]
-// GROUP is "files", "endings" or "view3d" (the 3D view and the .glb download, which
-// need --export and --modules). Exits 0 when all pass, 1 on a failure, 77 (skipped)
+//                    --modules NODE_MODULES --povvesk POVVESK]
+// GROUP is "files", "endings", "view3d" (the 3D view and the .glb download, which
+// need --export and --modules) or "address" (the settings and the seed in the
+// address and the "This packing again" link, which need --povvesk, the native
+// program, for its batch run). Exits 0 when all pass, 1 on a failure, 77 (skipped)
 // when the page is not built or Chromium cannot start here, saying why.
 "use strict";
 
@@ -62,9 +64,9 @@ function check(ok, what) {
   console.log((ok ? "ok   " : "FAIL ") + what);
 }
 
-async function openPage(browser, base, query = "") {
+async function openPage(browser, base, query = "", clockMs = frozenMs) {
   const page = await browser.newPage(1400, 1100);
-  await page.send("Page.addScriptToEvaluateOnNewDocument", { source: "Date.now = () => " + frozenMs + ";" });
+  await page.send("Page.addScriptToEvaluateOnNewDocument", { source: "Date.now = () => " + clockMs + ";" });
   await page.goto(base + "/" + query);
   return page;
 }
@@ -328,6 +330,202 @@ async function view3d(browser, base) {
   check(page.errors.length === 0, "view3d: no errors in the page " + page.errors.join("; "));
 }
 
+// The native program's file for these options ([name, value] pairs) in a run
+// without a screen.
+function batch(name, options) {
+  const folder = path.join(args.scratch, "batch");
+  fs.mkdirSync(folder, { recursive: true });
+  const out = path.join(folder, name);
+  fs.rmSync(out, { force: true });
+  const { DISPLAY, ...env } = process.env;
+  execFileSync(args.povvesk, ["--batch", ...options.map(([n, v]) => "--" + n + "=" + v), out],
+    { env, stdio: ["ignore", "ignore", "pipe"] });
+  return fs.readFileSync(out);
+}
+
+// Presses Return at each prompt of the dialogue, once its text shows; `shown[i]`, when
+// given, is what the end of the screen's text must match then (the value offered).
+async function returns(page, shown, what) {
+  for (let i = 0; i < prompts.length; ++i) {
+    await page.waitFor(shows(prompts[i]), 30000, rowsText);
+    if (shown && shown[i]) {
+      const text = await page.evaluate(rowsText);
+      check(shown[i].test(text.trimEnd() + " "),
+        what + ": prompt " + (i + 1) + " offers the address's value: " + text.trimEnd().split("\n").pop());
+    }
+    await page.key("Enter");
+  }
+}
+
+// W at the prompt after the redraw, and the file the browser downloads into `folder`.
+async function writeAndDownload(browser, page, folder, name) {
+  await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 120000, rowsText);
+  await page.type("W");
+  await page.waitFor(messageText + ".includes('ended')", 30000, messageText);
+  return downloaded(folder, name, 30000);
+}
+
+async function downloadsInto(browser, name) {
+  const folder = path.join(args.scratch, name);
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder, { recursive: true });
+  await browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+  return folder;
+}
+
+// The "This packing again" link's address, as [name, value] pairs; null when none.
+async function againLink(page) {
+  const href = await page.evaluate("(document.getElementById('again-link') || {}).href || null");
+  if (!href) return null;
+  return { href, pairs: [...new URL(href).searchParams] };
+}
+
+const againNames = ["file", "seed", "ray-tracer", "bounds", "depth", "textures", "spheres", "min-radius",
+  "max-radius", "distribution"];
+
+// Opens the again link at another second of the clock, presses Return through the
+// dialogue and W: the download must be `want`.
+async function reopen(browser, base, what, link, name, want) {
+  const folder = await downloadsInto(browser, what.replace(/\W+/g, "-") + "-again");
+  const page = await openPage(browser, base, link.href.slice(base.length + 1), frozenMs + 86400 * 1000 + 23000);
+  await returns(page, null, what);
+  const file = await writeAndDownload(browser, page, folder, name);
+  check(file !== null && Buffer.compare(file, want) === 0,
+    what + ": the again link, opened at another second with Return through the dialogue and W, gives the same " +
+      want.length + " bytes");
+  check(page.errors.length === 0, what + ": no errors in the again link's page " + page.errors.join("; "));
+  await page.close();
+}
+
+// The settings and the seed in the address: the dialogue's first values, the download
+// the native program's batch file for them whatever the clock says, and the again
+// link's address (file, seed, every setting) giving the same bytes.
+async function seeded(browser, base) {
+  const what = "seed and settings in the address";
+  const folder = await downloadsInto(browser, "seeded");
+  const options = [["seed", "4711"], ["bounds", "3"], ["depth", "100"], ["textures", "3"], ["spheres", "300"],
+    ["max-radius", "40"], ["distribution", "2"]];
+  const query = "?file=scene.inc&" + options.map(([n, v]) => n + "=" + v).join("&");
+  const page = await openPage(browser, base, query, frozenMs + 3600 * 1000 + 7000);
+  await returns(page, [/Choice \[1\] : $/, /Choice \[3\] : $/, /\[100\] : $/, /Textures \[3\] : $/,
+    /\(1-5000\) \[300\] : $/, /\[0\.0100 \] : $/, /\[40\.000000\] : $/, /Choice \[2\] : $/], what);
+  const file = await writeAndDownload(browser, page, folder, "scene.inc");
+  const want = batch("scene.inc", options);
+  check(file !== null && Buffer.compare(file, want) === 0,
+    what + ": the download equals povvesk --batch's file for " + query + " (" + want.length + " bytes)");
+  const link = await againLink(page);
+  check(link !== null, what + ": the page shows a link to this packing again");
+  if (!link) return;
+  const got = Object.fromEntries(link.pairs);
+  check(JSON.stringify(link.pairs.map(([n]) => n)) === JSON.stringify(againNames) &&
+      got.file === "scene.inc" && got.seed === "4711" && got["ray-tracer"] === "1" && got.bounds === "3" &&
+      got.depth === "100" && got.textures === "3" && got.spheres === "300" && got.distribution === "2",
+    what + ": the link holds the file name, the seed and every setting: " + link.href);
+  check(page.errors.length === 0, what + ": no errors in the page " + page.errors.join("; "));
+  await page.close();
+  await reopen(browser, base, what, link, "scene.inc", want);
+}
+
+// No seed in the address, a redo with other answers, then W: the link carries the
+// written pass's seed (drawn from the clock) and settings; the native program's
+// batch run of it and the page opened at another second both give the download.
+async function redone(browser, base) {
+  const what = "a redo, then W";
+  const folder = await downloadsInto(browser, "redone");
+  const first = ["1", "1", "0", "1", "100", "2", "40", "1"];
+  const second = ["2", "3", "150", "4", "250", "1", "30", "3"];
+  const page = await openPage(browser, base, "?file=redo.inc");
+  await answer(page, first);
+  await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 60000, rowsText);
+  await page.type("R");
+  await answer(page, second);
+  const file = await writeAndDownload(browser, page, folder, "redo.inc");
+  const want = expected("redo-expected.inc",
+    [...first.map((a) => "line:" + a), "key:" + "R".charCodeAt(0), ...second.map((a) => "line:" + a),
+      "key:" + "W".charCodeAt(0)]);
+  check(file !== null && Buffer.compare(file, want) === 0,
+    what + ": the download equals the native program's file for that second (" + want.length + " bytes)");
+  const link = await againLink(page);
+  check(link !== null, what + ": the page shows a link to this packing again");
+  if (!link) return;
+  const got = Object.fromEntries(link.pairs);
+  check(JSON.stringify(link.pairs.map(([n]) => n)) === JSON.stringify(againNames) &&
+      /^\d+$/.test(got.seed) && +got.seed <= 65535 && got["ray-tracer"] === "2" && got.bounds === "3" &&
+      got.depth === "150" && got.textures === "4" && got.spheres === "250" && got.distribution === "3",
+    what + ": the link holds the seed and the second pass's settings: " + link.href);
+  const again = batch("redo.inc", link.pairs.filter(([n]) => n !== "file"));
+  check(Buffer.compare(again, want) === 0, what + ": povvesk --batch with the link's options writes the same bytes");
+  await page.close();
+  await reopen(browser, base, what, link, "redo.inc", want);
+}
+
+// A pass that gives up: the link asks for the spheres asked for, and so gives up the
+// same way.
+async function gaveUp(browser, base) {
+  const what = "a pass that gives up";
+  const folder = await downloadsInto(browser, "gave-up");
+  const page = await openPage(browser, base, "?bounds=2&spheres=5000&min-radius=10&max-radius=75&seed=99");
+  await returns(page, null, what);
+  const file = await writeAndDownload(browser, page, folder, "vesk.inc");
+  const placed = file && +file.toString("latin1").match(/Objects generated : +(\d+)/)[1];
+  const link = await againLink(page);
+  const got = link ? Object.fromEntries(link.pairs) : {};
+  check(placed > 0 && placed < 5000 && got.spheres === "5000" && got.seed === "99",
+    what + ": " + placed + " of 5000 placed; the link asks for 5000 again with seed 99: " + (link && link.href));
+  if (link) {
+    const again = batch("vesk.inc", link.pairs.filter(([n]) => n !== "file"));
+    check(file !== null && Buffer.compare(again, file) === 0,
+      what + ": povvesk --batch with the link's options writes the same " + again.length + " bytes");
+  }
+  await page.close();
+}
+
+// Addresses the program does not take: the page says the program's line and the
+// dialogue starts from the defaults; a name that is no setting is left out, said so.
+const wrongAddresses = [
+  { query: "?bounds=5", said: /--bounds 5: .*1, 2 or 3/ },
+  { query: "?bounds=2&seed=65536", said: /--seed 65536/ },
+  { query: "?bounds=3&spheres=6000", said: /--spheres 6000.*--batch/ },
+  { query: "?depth=deep&bounds=2", said: /--depth deep/ },
+  { query: "?file=a.inc&bounds=2&min-radius=0.001", said: /--min-radius 0\.001/ },
+  { query: "?textures=", said: /--textures/ },
+];
+
+async function wrongAddress(browser, base, c) {
+  const page = await openPage(browser, base, c.query);
+  await page.waitFor(shows(prompts[0]), 30000, rowsText);
+  const note = await page.evaluate(messageText);
+  check(c.said.test(note) && /dialogue starts from the defaults/.test(note), c.query + ": the page says: " + note);
+  for (const [i, value] of [[0, /Choice \[1\] : $/], [1, /Choice \[1\] : $/], [2, /\[0\] : $/]]) {
+    await page.waitFor(shows(prompts[i]), 30000, rowsText);
+    const text = (await page.evaluate(rowsText)).trimEnd() + " ";
+    check(value.test(text), c.query + ": prompt " + (i + 1) + " offers the default: " + text.split("\n").pop());
+    await page.key("Enter");
+  }
+  check(page.errors.length === 0, c.query + ": no errors in the page " + page.errors.join("; "));
+  await page.close();
+}
+
+async function notASetting(browser, base) {
+  const page = await openPage(browser, base, "?sphere=800&bounds=2&utm_source=x");
+  await page.waitFor(shows(prompts[0]), 30000, rowsText);
+  const note = await page.evaluate(messageText);
+  check(note === "Not a setting of the page, left out: sphere, utm_source.", "a name that is no setting: " + note);
+  await page.key("Enter");
+  await page.waitFor(shows(prompts[1]), 30000, rowsText);
+  const text = (await page.evaluate(rowsText)).trimEnd() + " ";
+  check(/Choice \[2\] : $/.test(text), "a name that is no setting: the others are taken (bounds 2 offered)");
+  await page.close();
+}
+
+async function address(browser, base) {
+  await seeded(browser, base);
+  await redone(browser, base);
+  await gaveUp(browser, base);
+  for (const c of wrongAddresses) await wrongAddress(browser, base, c);
+  await notASetting(browser, base);
+}
+
 (async () => {
   if (!args.page || !fs.existsSync(path.join(args.page, "povvesk.wasm"))) {
     skip("the web page is not built (./web.sh --build makes build-web/page/)");
@@ -349,6 +547,8 @@ async function view3d(browser, base) {
       for (const c of fileCases) await writes(browser, base, c);
     } else if (args.group === "view3d") {
       await view3d(browser, base);
+    } else if (args.group === "address") {
+      await address(browser, base);
     } else {
       for (const c of endingCases) await ends(browser, base, c);
     }

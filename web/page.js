@@ -14,14 +14,50 @@
   const rows = [];
   for (let i = 0; i < 30; ++i) rows.push(text.appendChild(document.createElement("div")));
 
-  // The largest whole factor that fits the window, at least 1.
+  // The screen's size on the page: the largest 4:3 size that fits the window above the
+  // status line, never cut and never scrolled. Where a whole factor of device pixels
+  // (1x, 2x ... at a device scale of 1) fills at least 7/8 of that, the screen takes it
+  // and its pixels stay crisp; otherwise it is scaled smoothly to the size that fits
+  // (a window between two factors, and anything below 1x, such as a phone's width).
+  // The 8 x 16 glyphs stay readable down to 0.6 of their size in device pixels (the
+  // screen 384 x 288, a glyph about 5 x 10; at half size digits and letters run into
+  // one another); below that (a desktop window under about 390 x 330, a phone never)
+  // the screen still fits whole and the page says in a short line that it is too
+  // small to read.
+  const status = document.getElementById("status");
+  const small = document.createElement("div");
+  small.id = "small";
+  small.hidden = true;
+  small.textContent = "Too small to read: enlarge the window.";
+  if (status) status.appendChild(small);
+  // The scale that fits `room` pixels of height, and whether it is crisp.
+  function scaleFor(width, room) {
+    const fits = Math.max(0.01, Math.min(width / 640, room / 480));
+    const device = window.devicePixelRatio || 1;
+    const whole = Math.floor(fits * device) / device;
+    const crisp = whole * device >= 1 && whole >= (fits * 7) / 8;
+    return { scale: crisp ? whole : fits, crisp: crisp };
+  }
   function fit() {
-    const room = window.innerHeight - document.getElementById("status").offsetHeight;
-    const scale = Math.max(1, Math.min(Math.floor(window.innerWidth / 640), Math.floor(room / 480)));
-    canvas.style.width = 640 * scale + "px";
-    canvas.style.height = 480 * scale + "px";
+    const view = window.visualViewport;
+    // With a phone's on-screen keyboard up, the part of the window above it.
+    const height = view ? Math.min(window.innerHeight, view.height * view.scale) : window.innerHeight;
+    const width = document.documentElement.clientWidth || window.innerWidth;
+    const below = () => (status ? status.getBoundingClientRect().height : 0);
+    let size = scaleFor(width, height - below() + (small.hidden ? 0 : small.getBoundingClientRect().height));
+    const readable = size.scale * (window.devicePixelRatio || 1) >= 0.6;
+    if (small.hidden !== readable) small.hidden = readable;
+    if (!readable) size = scaleFor(width, height - below());
+    // Smooth sizes in whole CSS pixels, so that no fraction of one makes the page scroll.
+    const cut = size.crisp ? (v) => v : Math.floor;
+    canvas.style.width = cut(640 * size.scale) + "px";
+    canvas.style.height = cut(480 * size.scale) + "px";
+    canvas.classList.toggle("smooth", !size.crisp);
   }
   window.addEventListener("resize", fit);
+  if (window.visualViewport) window.visualViewport.addEventListener("resize", fit);
+  // The status line grows and shrinks (the message, the buttons): the screen follows.
+  if (status && window.ResizeObserver) new ResizeObserver(() => requestAnimationFrame(fit)).observe(status);
   fit();
 
   // The file name the command line would hold.
@@ -136,6 +172,7 @@
             if (rows[i].textContent !== line) rows[i].textContent = line;
           }
           p.lines = null;
+          showKeys();
         }
         const a = p.area;
         if (a) context.putImageData(p.image, 0, 0, a[0], a[1], a[2] - a[0], a[3] - a[1]);
@@ -145,22 +182,119 @@
     return p;
   }
 
-  window.addEventListener("keydown", function (e) {
-    // AltGr, which some keyboards give as Ctrl and Alt together, types characters.
-    const altGraph = e.getModifierState("AltGraph");
-    if (!page || page.ended || e.isComposing || e.metaKey || (e.altKey && !altGraph)) return;
-    page.keys.push({ key: e.key, ctrl: e.ctrlKey && !altGraph });
+  // Gives the program the key named `key` (a DOM key name), Ctrl held when `ctrl`.
+  function press(key, ctrl) {
+    page.keys.push({ key: key, ctrl: ctrl });
     page.keyAt = performance.now();
-    // Keys the browser would act on (Backspace, Tab, Space, the arrows, Ctrl+U ...)
-    // are the program's while it runs; F5, F11 and F12 stay the browser's too.
-    if (!/^F(5|11|12)$/.test(e.key)) e.preventDefault();
     if (page.keyWaiter) {
       // The program goes on once this event is done with, not inside it.
       const wake = page.keyWaiter;
       page.keyWaiter = null;
       queueMicrotask(wake);
     }
+  }
+
+  window.addEventListener("keydown", function (e) {
+    // AltGr, which some keyboards give as Ctrl and Alt together, types characters.
+    const altGraph = e.getModifierState("AltGraph");
+    if (!page || page.ended || e.isComposing || e.metaKey || (e.altKey && !altGraph)) return;
+    // An on-screen keyboard's key that says nothing of itself: what it types comes to
+    // the input below.
+    if (e.key === "Unidentified" || e.keyCode === 229) return;
+    press(e.key, e.ctrlKey && !altGraph);
+    // Keys the browser would act on (Backspace, Tab, Space, the arrows, Ctrl+U ...)
+    // are the program's while it runs; F5, F11 and F12 stay the browser's too.
+    if (!/^F(5|11|12)$/.test(e.key)) e.preventDefault();
   });
+
+  // A touch device's on-screen keyboard comes up for a text input only: a tap on the
+  // screen focuses this one, kept out of sight. What its keyboard types reaches it as
+  // text, not keys; the text it gains becomes the characters typed, the text it loses
+  // Backspaces, a line break Enter. It holds two blanks when idle, so that Backspace
+  // has something to take away. Keys that come as keys (Enter, a hardware keyboard's)
+  // go to the program as above and never reach it.
+  const keyboard = document.getElementById("keyboard");
+  const idle = "  ";
+  let held = idle;
+  let composing = false;
+  function settle() {
+    keyboard.value = held = idle;
+    keyboard.setSelectionRange(idle.length, idle.length);
+  }
+  function typedIntoKeyboard() {
+    const now = keyboard.value;
+    let same = 0;
+    while (same < now.length && same < held.length && now[same] === held[same]) ++same;
+    if (page && !page.ended) {
+      for (let i = same; i < held.length; ++i) press("Backspace", false);
+      for (const ch of now.slice(same)) press(ch === "\n" || ch === "\r" ? "Enter" : ch, false);
+    }
+    held = now;
+    if (!composing) settle();
+  }
+  let touched = false;
+  if (keyboard) {
+    settle();
+    keyboard.addEventListener("beforeinput", function (e) {
+      if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") {
+        e.preventDefault();
+        if (page && !page.ended) press("Enter", false);
+      }
+    });
+    keyboard.addEventListener("input", typedIntoKeyboard);
+    keyboard.addEventListener("compositionstart", () => (composing = true));
+    keyboard.addEventListener("compositionend", () => {
+      composing = false;
+      typedIntoKeyboard();
+    });
+    // A finger's tap on the screen: the input, and so the on-screen keyboard. The mouse
+    // and the keyboard keep the canvas's focus as before.
+    const toKeyboard = () => {
+      touched = true;
+      showKeys();
+      keyboard.focus({ preventScroll: true });
+    };
+    canvas.addEventListener("pointerup", function (e) {
+      if (e.pointerType !== "mouse") toKeyboard();
+    });
+    // Without this the tap's click would give the canvas the focus back.
+    canvas.addEventListener("touchend", function (e) {
+      e.preventDefault();
+      toKeyboard();
+    }, { passive: false });
+  }
+
+  // At a prompt for one key (<W>rite <Q>uit <R>edo, a "Press any key"), a touch device
+  // shows a button for each key the prompt names; a desktop has its keyboard.
+  const keysBar = document.getElementById("keys");
+  let keysShown = "";
+  function touchDevice() {
+    return touched || window.matchMedia("(pointer: coarse)").matches;
+  }
+  function showKeys() {
+    if (!keysBar) return;
+    let keys = [];
+    if (touchDevice() && page && !page.ended) {
+      const text = rows.map((r) => r.textContent).join("\n");
+      for (const m of text.matchAll(/<([A-Z])>[A-Za-z]+/g)) keys.push(m[1]);
+      if (/press any key/i.test(text)) keys.push("any");
+    }
+    const shown = keys.join(" ");
+    if (shown === keysShown) return;
+    keysShown = shown;
+    keysBar.replaceChildren();
+    for (const key of keys) {
+      const b = document.createElement("button");
+      b.textContent = key === "any" ? "Any key" : key;
+      b.dataset.key = key;
+      b.addEventListener("click", () => {
+        if (page && !page.ended) press(key === "any" ? "Enter" : key, false);
+      });
+      keysBar.appendChild(b);
+    }
+    keysBar.hidden = keys.length === 0;
+    fit();
+  }
 
   function offer(name, bytes) {
     const url = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
@@ -240,6 +374,8 @@
     }
     again.hidden = false;
     again.focus();
+    showKeys();
+    fit();
   }
 
   // Runs the program with the address's command line; when the program takes none

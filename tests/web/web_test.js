@@ -9,7 +9,8 @@
 // GROUP is "files", "endings", "view3d" (the 3D view and the .glb download, which
 // need --export and --modules) or "address" (the settings and the seed in the
 // address and the "This packing again" link, which need --povvesk, the native
-// program, for its batch run). Exits 0 when all pass, 1 on a failure, 77 (skipped)
+// program, for its batch run) or "devices" (a phone's size with touch, and a small
+// window; POVVESK_SCREENSHOTS=DIR keeps pictures of them). Exits 0 when all pass, 1 on a failure, 77 (skipped)
 // when the page is not built or Chromium cannot start here, saying why.
 "use strict";
 
@@ -518,6 +519,196 @@ async function notASetting(browser, base) {
   await page.close();
 }
 
+// The page at a phone's size and in a small window: the screen fitted whole, the
+// dialogue answered (on the phone through the page's input, as an on-screen keyboard
+// types, and W by its button), the download the program's file for that second, the
+// page's controls large enough for a finger and clear of the screen, and the 3D view
+// inside the window, turned by a finger or the mouse.
+const devices = [
+  { name: "phone", width: 390, height: 844, scale: 3, mobile: true, touch: true, shot: "web-phone" },
+  { name: "phone held sideways", width: 844, height: 390, scale: 3, mobile: true, touch: true },
+  { name: "small window", width: 500, height: 400, scale: 1, mobile: false, touch: false, shot: "web-small" },
+  { name: "small window with touch", width: 500, height: 400, scale: 1, mobile: false, touch: true },
+  // Below the size where the glyphs can be read: still whole, and said so.
+  { name: "tiny window", width: 300, height: 260, scale: 1, mobile: false, touch: false, tiny: true },
+];
+
+// Where an element is, and the window's size and scrolling: [x, y, width, height] and
+// what the page could scroll by.
+const rectOf = (selector) =>
+  "(() => { const e = document.querySelector(" + JSON.stringify(selector) + "); if (!e || !e.offsetParent) return null;" +
+  " const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()";
+const layout = `(() => {
+  const s = document.scrollingElement;
+  return { width: innerWidth, height: innerHeight, scrollX: s.scrollWidth - innerWidth,
+    scrollY: s.scrollHeight - innerHeight, smooth: document.getElementById("screen").classList.contains("smooth"),
+    device: devicePixelRatio };
+})()`;
+
+// The screen inside the window whole, the largest 4:3 that fits above the status line,
+// and the page not scrollable.
+async function fitted(page, what) {
+  const box = await page.evaluate(rectOf("#screen"));
+  const status = await page.evaluate(rectOf("#status"));
+  const w = await page.evaluate(layout);
+  const inside = box[0] >= 0 && box[1] >= 0 && box[0] + box[2] <= w.width + 0.01 && box[1] + box[3] <= w.height + 0.01;
+  // The largest size that fits, or a whole factor of device pixels near it.
+  const fits = Math.min(w.width / 640, (w.height - status[3]) / 480);
+  const whole = Math.floor(fits * w.device) / w.device;
+  const largest = w.smooth ? Math.abs(box[2] - w.width) <= 1 || Math.abs(box[3] + status[3] - w.height) <= 1
+    : Math.abs(box[2] - 640 * whole) < 0.05 && whole >= fits * 0.875;
+  check(inside && largest && Math.abs(box[2] * 3 - box[3] * 4) <= 4 && w.scrollX <= 0 && w.scrollY <= 0,
+    what + ": the screen, " + box[2] + " x " + box[3] + (w.smooth ? " scaled smoothly" : " crisp") +
+      ", fits " + w.width + " x " + w.height + " whole above the status line (" + status[3] +
+      " high), nothing to scroll (" + w.scrollX + ", " + w.scrollY + ")");
+}
+
+async function tap(page, selector) {
+  const r = await page.evaluate(rectOf(selector));
+  const [x, y] = [r[0] + r[2] / 2, r[1] + r[3] / 2];
+  await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+  await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+async function click(page, selector) {
+  const r = await page.evaluate(rectOf(selector));
+  const [x, y] = [r[0] + r[2] / 2, r[1] + r[3] / 2];
+  await page.send("Input.dispatchMouseEvent", { type: "mousePressed", x, y, button: "left", buttons: 1, clickCount: 1 });
+  await page.send("Input.dispatchMouseEvent", { type: "mouseReleased", x, y, button: "left", buttons: 0, clickCount: 1 });
+}
+
+// POVVESK_SCREENSHOTS=DIR keeps a picture of the window down to the end of what it
+// shows (DIR/SHOT-SUFFIX.png), for the README.
+async function screenshot(page, d, suffix) {
+  if (!process.env.POVVESK_SCREENSHOTS || !d.shot) return;
+  const bottom = await page.evaluate(
+    "Math.max(...[...document.body.children].filter((e) => e.offsetParent).map((e) => e.getBoundingClientRect().bottom))");
+  const clip = { x: 0, y: 0, width: d.width, height: Math.min(d.height, Math.ceil(bottom) + 8), scale: 1 };
+  const shot = await page.send("Page.captureScreenshot", { format: "png", clip });
+  fs.writeFileSync(path.join(process.env.POVVESK_SCREENSHOTS, d.shot + suffix + ".png"), Buffer.from(shot.data, "base64"));
+}
+
+async function onDevice(browser, base, d) {
+  const what = d.name + " (" + d.width + " x " + d.height + (d.touch ? ", touch" : "") + ")";
+  const folder = await downloadsInto(browser, d.name.replace(/\W+/g, "-"));
+  const page = await browser.newPage(d.width, d.height);
+  await page.send("Emulation.setDeviceMetricsOverride",
+    { width: d.width, height: d.height, deviceScaleFactor: d.scale, mobile: d.mobile });
+  if (d.touch) await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  await page.send("Page.addScriptToEvaluateOnNewDocument", { source: "Date.now = () => " + frozenMs + ";" });
+  await page.goto(base + "/?file=small.inc");
+  await page.waitFor(shows(prompts[0]), 30000, rowsText);
+  await fitted(page, what + " at the first prompt");
+  const note = await page.evaluate("document.getElementById('small').hidden ? null : document.getElementById('small').textContent");
+  if (d.tiny) {
+    check(note === "Too small to read: enlarge the window.", what + ": the page says the screen is too small to read: " + note);
+    await page.close();
+    return;
+  }
+  check(note === null, what + ": the screen is large enough to read (no note)");
+
+  // The answers (the fifth typed 3009, then Backspace), each followed by Enter: whole
+  // spheres in a ball 200 deep, which the 3D view shows from every side.
+  const answers = ["1", "3", "200", "3", "300", "1", "30", "2"];
+  const typed = ["1", "3", "200", "3", "3009", "1", "30", "2"];
+  if (d.touch) {
+    await tap(page, "#screen");
+    const focused = await page.evaluate("document.activeElement.id");
+    check(focused === "keyboard", what + ": a tap on the screen focuses the page's input: " + focused);
+    const kept = await page.evaluate(
+      "(() => { const k = document.getElementById('keyboard'); return ['autocomplete', 'autocorrect', 'autocapitalize', 'spellcheck'].map((a) => k.getAttribute(a)); })()");
+    check(JSON.stringify(kept) === JSON.stringify(["off", "off", "off", "false"]),
+      what + ": the input is kept from autocompletion, autocorrection, capitals and suggestions: " + kept);
+  } else {
+    await click(page, "#screen");
+    check((await page.evaluate("document.activeElement.id")) === "screen", what + ": a click gives the screen the focus");
+  }
+  for (let i = 0; i < typed.length; ++i) {
+    await page.waitFor(shows(prompts[i]), 30000, rowsText);
+    if (d.touch) await page.send("Input.insertText", { text: typed[i] });
+    else await page.type(typed[i]);
+    if (typed[i] !== answers[i]) await page.key("Backspace");
+    await page.key("Enter");
+  }
+  await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 60000, rowsText);
+  await fitted(page, what + " at the prompt after the redraw");
+  const keys = await page.evaluate("[...document.querySelectorAll('#keys button')].map((b) => b.textContent)");
+  await screenshot(page, d, "");
+  const others = await page.evaluate(
+    "[...document.querySelectorAll('#status button, #status a')].filter((e) => e.offsetParent && !e.closest('#keys')).map((e) => e.textContent)");
+  check(others.length === 0, what + ": while the program runs the page shows none of its own controls: " + others);
+  if (d.touch) {
+    const canvas = await page.evaluate(rectOf("#screen"));
+    const buttons = await page.evaluate(
+      "[...document.querySelectorAll('#keys button')].map((b) => { const r = b.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })");
+    check(JSON.stringify(keys) === '["W","Q","R"]' &&
+        buttons.every((r) => r[2] >= 44 && r[3] >= 44 && r[1] >= canvas[1] + canvas[3] && r[1] + r[3] <= d.height),
+      what + ": buttons for the prompt's keys, large enough to tap, below the screen: " + keys + " " + JSON.stringify(buttons));
+    await tap(page, "#keys button[data-key=W]");
+  } else {
+    check(keys.length === 0 && (await page.evaluate("document.getElementById('keys').hidden")),
+      what + ": no buttons for the keys on a desktop");
+    await page.type("W");
+  }
+  await page.waitFor(messageText + ".includes('ended')", 30000, messageText);
+  const file = await downloaded(folder, "small.inc", 30000);
+  const want = expected(d.name.replace(/\W+/g, "-") + "-expected.inc",
+    [...answers.map((a) => "line:" + a), "key:" + "W".charCodeAt(0)]);
+  check(file !== null && Buffer.compare(file, want) === 0,
+    what + ": the downloaded small.inc equals the native program's file for that second (" + want.length + " bytes)");
+  await page.waitFor("document.getElementById('keys').hidden", 10000, messageText);
+  await fitted(page, what + " after W");
+
+  // The page's controls: a finger's size on a touch device, inside the window, below
+  // the screen.
+  const controls = await page.evaluate(`(() => {
+    const screen = document.getElementById("screen").getBoundingClientRect();
+    return [...document.querySelectorAll("#status button, #status a")].filter((e) => e.offsetParent).map((e) => {
+      const r = e.getBoundingClientRect();
+      return { name: e.textContent, tall: r.height, wide: r.width, clear: r.top >= screen.bottom,
+        inside: r.left >= 0 && r.right <= innerWidth && r.bottom <= innerHeight };
+    });
+  })()`);
+  check(controls.length === 5 && controls.every((c) => c.clear && c.inside && (!d.touch || (c.tall >= 44 && c.wide >= 44))),
+    what + ": the page's controls are inside the window, below the screen" + (d.touch ? ", at least 44 x 44" : "") +
+      ": " + controls.map((c) => c.name + " " + Math.round(c.wide) + "x" + Math.round(c.tall)).join(", "));
+
+  // The 3D view, inside the window once scrolled to, turned by a drag.
+  const view = "[...document.querySelectorAll('#message button')].find((b) => b.textContent === 'View in 3D')";
+  await page.evaluate(view + ".setAttribute('data-view', '')");
+  if (d.touch) await tap(page, "#message button[data-view]");
+  else await click(page, "#message button[data-view]");
+  await page.waitFor("window.povvesk3d && window.povvesk3d.frames > 0", 60000, messageText);
+  await page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+  const box = await page.evaluate(rectOf("#view3d canvas"));
+  check(box[0] >= 0 && box[1] >= -0.5 && box[0] + box[2] <= d.width + 0.5 && box[1] + box[3] <= d.height + 0.5,
+    what + ": the 3D view, " + box[2] + " x " + box[3] + ", is inside the window at " + box[0] + ", " + box[1]);
+  const seen = await page.evaluate(canvasSeen);
+  check(seen.lit > seen.pixels * 0.05, what + ": the 3D view shows the spheres (" + seen.lit + " of " + seen.pixels +
+    " pixels lit)");
+  const [cx, cy] = [box[0] + box[2] / 2, box[1] + box[3] / 2];
+  if (d.touch) {
+    const touch = (type, points) => page.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+    await touch("touchStart", [{ x: cx, y: cy }]);
+    for (let i = 1; i <= 5; ++i) await touch("touchMove", [{ x: cx - 20 * i, y: cy + 5 * i }]);
+    await touch("touchEnd", []);
+  } else {
+    const mouse = (type, x, y, buttons) =>
+      page.send("Input.dispatchMouseEvent", { type, x, y, button: "left", buttons, clickCount: 1 });
+    await mouse("mousePressed", cx, cy, 1);
+    for (let i = 1; i <= 5; ++i) await mouse("mouseMoved", cx + 20 * i, cy + 5 * i, 1);
+    await mouse("mouseReleased", cx + 100, cy + 25, 0);
+  }
+  await page.waitFor("(" + canvasSeen + ").sum !== " + seen.sum, 30000, "window.povvesk3d.frames");
+  const turned = await page.evaluate(canvasSeen);
+  check(turned.lit > turned.pixels * 0.05,
+    what + ": a " + (d.touch ? "finger's" : "mouse") + " drag turns the packing, still in view (" + turned.lit + " of " +
+      turned.pixels + " pixels lit)");
+  if (d.touch) await screenshot(page, d, "-3d");
+  check(page.errors.length === 0, what + ": no errors in the page " + page.errors.join("; "));
+  await page.close();
+}
+
 async function address(browser, base) {
   await seeded(browser, base);
   await redone(browser, base);
@@ -537,7 +728,7 @@ async function address(browser, base) {
   const base = "http://127.0.0.1:" + server.address().port;
   // WebGL without a GPU: Chromium's own software renderer, SwiftShader.
   const browser = Browser.launch(args.chromium, path.join(args.scratch, "profile"),
-    args.group === "view3d" ? ["--enable-unsafe-swiftshader", "--use-angle=swiftshader"] : []);
+    args.group === "view3d" || args.group === "devices" ? ["--enable-unsafe-swiftshader", "--use-angle=swiftshader"] : []);
   if (!(await browser.ready())) {
     server.close();
     skip("Chromium does not start here: " + browser.stderr.split("\n").slice(-3).join(" "));
@@ -547,6 +738,8 @@ async function address(browser, base) {
       for (const c of fileCases) await writes(browser, base, c);
     } else if (args.group === "view3d") {
       await view3d(browser, base);
+    } else if (args.group === "devices") {
+      for (const d of devices) await onDevice(browser, base, d);
     } else if (args.group === "address") {
       await address(browser, base);
     } else {

@@ -608,7 +608,8 @@ async function onDevice(browser, base, d) {
   check(note === null, what + ": the screen is large enough to read (no note)");
 
   // The answers (the fifth typed 3009, then Backspace), each followed by Enter: whole
-  // spheres in a ball 200 deep, which the 3D view shows from every side.
+  // spheres in a ball 200 deep, which the 3D view shows from every side. On a touch
+  // device each is text inserted into the page's input, as an on-screen keyboard does.
   const answers = ["1", "3", "200", "3", "300", "1", "30", "2"];
   const typed = ["1", "3", "200", "3", "3009", "1", "30", "2"];
   if (d.touch) {
@@ -625,9 +626,23 @@ async function onDevice(browser, base, d) {
   }
   for (let i = 0; i < typed.length; ++i) {
     await page.waitFor(shows(prompts[i]), 30000, rowsText);
-    if (d.touch) await page.send("Input.insertText", { text: typed[i] });
-    else await page.type(typed[i]);
-    if (typed[i] !== answers[i]) await page.key("Backspace");
+    if (!d.touch) {
+      await page.type(typed[i]);
+      if (typed[i] !== answers[i]) await page.key("Backspace");
+    } else if (i === 6) {
+      // A keyboard that composes: "3" underlined, then "30" taken.
+      await page.send("Input.imeSetComposition", { text: "3", selectionStart: 1, selectionEnd: 1 });
+      await page.send("Input.insertText", { text: typed[i] });
+    } else {
+      await page.send("Input.insertText", { text: typed[i] });
+      if (typed[i] !== answers[i]) {
+        // Backspace as an on-screen keyboard gives it: a key that names nothing, and
+        // the input's text one character shorter.
+        await page.send("Input.dispatchKeyEvent",
+          { type: "rawKeyDown", key: "Unidentified", windowsVirtualKeyCode: 229, commands: ["deleteBackward"] });
+        await page.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Unidentified", windowsVirtualKeyCode: 229 });
+      }
+    }
     await page.key("Enter");
   }
   await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 60000, rowsText);

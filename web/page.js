@@ -21,7 +21,7 @@
   // (a window between two factors, and anything below 1x, such as a phone's width).
   // The 8 x 16 glyphs stay readable down to 0.6 of their size in device pixels (the
   // screen 384 x 288, a glyph about 5 x 10; at half size digits and letters run into
-  // one another); below that (a desktop window under about 390 x 330, a phone never)
+  // one another); below that (a desktop window under about 384 x 324, a phone never)
   // the screen still fits whole and the page says in a short line that it is too
   // small to read.
   const status = document.getElementById("status");
@@ -212,7 +212,8 @@
   // text, not keys; the text it gains becomes the characters typed, the text it loses
   // Backspaces, a line break Enter. It holds two blanks when idle, so that Backspace
   // has something to take away. Keys that come as keys (Enter, a hardware keyboard's)
-  // go to the program as above and never reach it.
+  // go to the program as above and never reach it. A desktop has no use for it: it is
+  // hidden there (out of the screen readers' way too) until a finger touches the screen.
   const keyboard = document.getElementById("keyboard");
   const idle = "  ";
   let held = idle;
@@ -234,7 +235,7 @@
   }
   let touched = false;
   if (keyboard) {
-    settle();
+    keyboard.value = idle;
     keyboard.addEventListener("beforeinput", function (e) {
       if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") {
         e.preventDefault();
@@ -252,7 +253,9 @@
     const toKeyboard = () => {
       touched = true;
       showKeys();
+      keyboard.hidden = false;
       keyboard.focus({ preventScroll: true });
+      if (!composing) settle();
     };
     canvas.addEventListener("pointerup", function (e) {
       if (e.pointerType !== "mouse") toKeyboard();

@@ -622,7 +622,9 @@ async function onDevice(browser, base, d) {
       what + ": the input is kept from autocompletion, autocorrection, capitals and suggestions: " + kept);
   } else {
     await click(page, "#screen");
-    check((await page.evaluate("document.activeElement.id")) === "screen", what + ": a click gives the screen the focus");
+    check((await page.evaluate("document.activeElement.id")) === "screen" &&
+        (await page.evaluate("document.getElementById('keyboard').hidden")),
+      what + ": a click gives the screen the focus; the input for an on-screen keyboard stays hidden");
   }
   for (let i = 0; i < typed.length; ++i) {
     await page.waitFor(shows(prompts[i]), 30000, rowsText);

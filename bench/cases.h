@@ -36,6 +36,10 @@ inline constexpr packing_case small_radii{"e_small_radii", 5000, 0.3, 2, 1, 0, 1
 
 inline constexpr packing_case cases[] = {dense_flat, give_up, deep, spherical, small_radii};
 
+// Past the dialogue's 5000, for a run without a screen: whole spheres in a box 639 x
+// 479 x 100 with radii 0.1 to 12, a million of them without giving up.
+inline constexpr packing_case million{"m_million", 1000000, 0.1, 12, 2, 100, 1, 1994};
+
 // Not a placement case: the screen whose frame the terminal's picture benchmark
 // encodes, 400 whole spheres in the box.
 inline constexpr packing_case picture_screen{"picture_screen", 400, 1, 40, 2, 0, 1, 1994};

@@ -2,7 +2,6 @@
 
 #include <getopt.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -139,24 +138,20 @@ struct pass_record {
 };
 pass_record last_pass;
 
-// The shortest text that strtod reads back to the same double, as std::to_chars
-// writes it: the fewest significant digits that read back, in fixed notation unless
-// the exponent's form is shorter. Made with snprintf, since the web page's C++ library
-// has no to_chars for doubles.
+// The shortest text that strtod reads back to the same double: a whole number in
+// plain digits (400, not 4e+02), else %g with the fewest significant digits that do it
+// (17 always do).
 std::string real_text(double value) {
-  if (!std::isfinite(value)) return std::to_string(value);
-  char text[64];
-  int digits = 1;
-  for (; digits < 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
+  char text[40];
+  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+  }
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
     if (std::strtod(text, nullptr) == value) break;
   }
-  std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
-  const std::string exponent_form = text;
-  const int exponent = std::atoi(std::strchr(text, 'e') + 1);
-  std::snprintf(text, sizeof text, "%.*f", std::max(0, digits - 1 - exponent), value);
-  const std::string fixed_form = text;
-  return fixed_form.size() <= exponent_form.size() ? fixed_form : exponent_form;
+  return text;
 }
 
 std::string ordinal(long n) {
@@ -361,7 +356,11 @@ void apply_options(const run_options& o) {
   // The dialogue keeps the largest radius at the smallest or above; so do the options.
   if (max_radius < min_radius) max_radius = min_radius;
   if (o.distMethod) distMethod = *o.distMethod;
-  if (o.seed) set_next_seed(*o.seed);
+  if (o.seed) {
+    set_next_seed(*o.seed);
+  } else {
+    forget_next_seed();  // one given to an earlier run in this process is not this run's
+  }
 }
 
 void note_pass(std::int32_t asked) {

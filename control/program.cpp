@@ -28,6 +28,10 @@ const char* const usage_text = "\nPOV Vesk\n  Usage: POVVESK <outfile>\n";
 
 }  // namespace
 
+namespace {
+bool again_line_shown = true;
+}  // namespace
+
 bool write_packing(const char* name) {
   return replace_output(name, [](std::FILE* stream) {
     fpout = stream;
@@ -49,7 +53,11 @@ void report_write(const char* name, bool written, int reason) {
     std::fflush(stdout);
     std::fprintf(stderr, "povvesk: %s: %s\n", name, std::strerror(reason));
   }
-  std::fprintf(stderr, "povvesk: %s\n", again_line(name).c_str());
+  if (again_line_shown) std::fprintf(stderr, "povvesk: %s\n", again_line(name).c_str());
+}
+
+void show_again_line(bool on) {
+  again_line_shown = on;
 }
 
 namespace {

@@ -18,6 +18,9 @@ bool write_packing(const char* name);
 // message on standard output and the system's `reason` on standard error; then, on
 // standard error, the pass's count and the command that makes it again.
 void report_write(const char* name, bool written, int reason);
+// Whether report_write gives that last line (on at start). The web page, whose standard
+// error is for faults, turns it off and offers again_options() its own way.
+void show_again_line(bool on);
 
 // Starts the graphics screen, or reports the error through gerror.
 void init_graphics();

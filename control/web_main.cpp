@@ -27,6 +27,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int povvesk_web_main() {
   std::vector<char*> argv{program};
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The page shows its link in place of the again-line.
+  povvesk::show_again_line(false);
   return povvesk::program_main(static_cast<int>(argv.size()) - 1, argv.data());
 }
 

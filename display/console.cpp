@@ -226,6 +226,10 @@ void bios_set_cursor(int page, int row, int column) {
   if (page == 0) place_cursor(column & 0xFF, row & 0xFF);
 }
 
+bool console_on_screen() {
+  return open_session() != nullptr;
+}
+
 int con_printf(const char* format, ...) {
   // Into a buffer on the stack, where every line of the program fits; a longer text is
   // formatted again into one of its length.

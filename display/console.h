@@ -17,6 +17,10 @@ void gotoxy(int x, int y);
 // The video BIOS set-cursor service: page 0, row and column counted from 0.
 void bios_set_cursor(int page, int row, int column);
 
+// True while the graphics screen is open, so that console text shows over it;
+// otherwise the console is the process's standard output.
+bool console_on_screen();
+
 // Formatted output at the cursor. "\n" moves to column 1 of the next row (scrolling
 // at the bottom row), "\r" to column 1 of the same row, "\b" one column back, "\a"
 // rings the bell; text reaching the end of a row goes on at the next. Returns the

@@ -90,8 +90,12 @@ void place_circles() {
     c[N] = {x_pos, y_pos, z_pos, radius};
     add_to_sphere_index(N);
     circle(static_cast<int>(x_pos), static_cast<int>(y_pos), static_cast<int>(radius));
-    gotoxy(1, 1);
-    con_printf("%4d Units\r", N);
+    // Without a screen the progress line would go to standard output, one line and one
+    // flush for every sphere; a run that draws nothing shows its progress its own way.
+    if (console_on_screen()) {
+      gotoxy(1, 1);
+      con_printf("%4d Units\r", N);
+    }
     if (placement_hook) placement_hook(N + 1);
   }
 }

@@ -47,8 +47,11 @@ std::optional<double> wall_radius(double x, double y, double z, bool quick) {
 
 // Every test of a placed sphere blanks the start of text row 3 and returns the
 // cursor to column 1; the screen after one such write is the same as after many. The
-// text has no conversions, so it is written as it stands.
+// text has no conversions, so it is written as it stands. Without a screen (a run
+// that draws nothing) there is no row 3, and the blanks would only litter standard
+// output, once for every candidate.
 void blank_row_3() {
+  if (!console_on_screen()) return;
   gotoxy(1, 3);
   con_puts("       \r");
 }

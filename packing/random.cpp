@@ -27,6 +27,10 @@ void set_next_seed(std::uint16_t seed) {
   seed_pending = true;
 }
 
+void forget_next_seed() {
+  seed_pending = false;
+}
+
 std::uint16_t last_seed() {
   return used_seed;
 }

@@ -35,6 +35,8 @@ void randomize();
 // The next randomize takes `seed` in place of the clock's second; those after it
 // draw from the clock again.
 void set_next_seed(std::uint16_t seed);
+// The next randomize draws from the clock (a seed given before is forgotten).
+void forget_next_seed();
 // The seed that the last randomize used (0 before any).
 std::uint16_t last_seed();
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 
 #include "tests/files.h"
 #include "tests/tmux_harness.h"
@@ -245,6 +246,16 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      {"## Error!  Can't open no-such-dir/a.inc ... aborting\n"},
                      "povvesk: no-such-dir/a.inc: No such file or directory\n"},
+        // A file that cannot be written: the message, the reason, and the line that
+        // makes the packing again.
+        command_line{"BatchCannotWrite",
+                     {"--batch", "--seed", "1", "--spheres", "1", "/dev/full"},
+                     1,
+                     {"## Error!  Can't write /dev/full ... aborting\n"},
+                     "povvesk: /dev/full: No space left on device\npovvesk: /dev/full: 1 sphere; "
+                     "again with: povvesk --batch --seed 1 --ray-tracer 1 --bounds 1 --depth 0 "
+                     "--textures 1 --spheres 1 --min-radius 0.01 --max-radius 75 --distribution 1 "
+                     "/dev/full\n"},
         command_line{"UnopenablePath",
                      {"no-such-dir/scene.inc"},
                      1,
@@ -260,13 +271,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 // The file changed under the program while the dialogue is open: W writes to the name
-// on the command line as it is then, or says that it can't, with the user's file as it
-// was.
+// on the command line as it is then, or says that it can't and why, with the user's
+// file as it was and the command that makes the packing again.
 struct changed_file {
   const char* name;
-  std::function<void(const fs::path& dir)> change;
+  // Changes the folder; false when this system does not let it be done.
+  std::function<bool(const fs::path& dir)> change;
   int status;
-  bool written;  // the packing is at the name afterwards, else nothing is
+  const char* reason;  // nullptr: the packing is at the name afterwards; else why not
+  std::function<void(const fs::path& dir)> undo = nullptr;  // what `change` did, undone
 };
 
 void PrintTo(const changed_file& c, std::ostream* os) {
@@ -284,17 +297,34 @@ TEST_P(ChangedFile, WriteGoesToTheNameAsItIsThen) {
   start({name.string()});
   dialogue(std::vector<std::string>(8, ""));
   ASSERT_TRUE(wait_for_choice()) << shown_;
-  c.change(dir_);
+  if (!c.change(dir_)) {
+    keys({"Q"});
+    GTEST_SKIP() << "this system does not let the test make the change";
+  }
+  // Undone however the test ends, so that the folder can be removed.
+  const std::unique_ptr<const fs::path, std::function<void(const fs::path*)>> undo(
+      &dir_, [&c](const fs::path* d) {
+        if (c.undo) c.undo(*d);
+      });
   keys({"W"});
   ASSERT_EQ(status(), c.status);
   expect_terminal_restored();
-  if (c.written) {
+  const std::string again = "povvesk: " + name.string() +
+                            ": 200 spheres; again with: povvesk --batch --seed 18439 "
+                            "--ray-tracer 1 --bounds 1 --depth 0 --textures 1 --spheres 200 "
+                            "--min-radius 0.01 --max-radius 75 --distribution 1 " +
+                            name.string() + "\n";
+  if (c.reason == nullptr) {
     EXPECT_TRUE(read_file(name).starts_with("//  File generated with POV-Vesk Utility"))
         << read_file(name).substr(0, 80);
+    EXPECT_EQ(read_file(dir_ / "stderr"), again);
   } else {
-    EXPECT_FALSE(fs::exists(name));
+    // Whatever is at the name is not the packing: the user's file, or none.
+    EXPECT_TRUE(!fs::is_regular_file(name) || read_file(name) == mine);
     EXPECT_EQ(testing::lines_of(screen())[0],
               "## Error!  Can't write " + name.string() + " ... aborting");
+    EXPECT_EQ(read_file(dir_ / "stderr"),
+              "povvesk: " + name.string() + ": " + c.reason + "\n" + again);
   }
   if (fs::exists(dir_ / "moved.inc")) {
     EXPECT_EQ(read_file(dir_ / "moved.inc"), mine) << "the user's file was overwritten";
@@ -305,16 +335,44 @@ TEST_P(ChangedFile, WriteGoesToTheNameAsItIsThen) {
   }
 }
 
+bool shell(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Terminal, ChangedFile,
     ::testing::Values(
         changed_file{"Moved",
-                     [](const fs::path& d) { fs::rename(d / "sub/scene.inc", d / "moved.inc"); }, 0,
-                     true},
-        changed_file{"Removed", [](const fs::path& d) { fs::remove(d / "sub/scene.inc"); }, 0,
-                     true},
-        changed_file{"FolderRemoved", [](const fs::path& d) { fs::remove_all(d / "sub"); }, 1,
-                     false}),
+                     [](const fs::path& d) {
+                       fs::rename(d / "sub/scene.inc", d / "moved.inc");
+                       return true;
+                     },
+                     0, nullptr},
+        changed_file{"Removed", [](const fs::path& d) { return fs::remove(d / "sub/scene.inc"); },
+                     0, nullptr},
+        changed_file{"FolderRemoved",
+                     [](const fs::path& d) { return fs::remove_all(d / "sub") > 0; }, 1,
+                     "No such file or directory"},
+        // The temporary file is written whole, then its rename over the name fails: the
+        // file at the name is immutable (root included).
+        changed_file{"RenameRefused",
+                     [](const fs::path& d) {
+                       return shell("chattr +i " + pty::quoted((d / "sub/scene.inc").string()) +
+                                    " 2>/dev/null");
+                     },
+                     1, "Operation not permitted",
+                     [](const fs::path& d) {
+                       shell("chattr -i " + pty::quoted((d / "sub/scene.inc").string()));
+                     }},
+        // The name is now a folder with a file in it.
+        changed_file{"NameNowAFolder",
+                     [](const fs::path& d) {
+                       fs::remove(d / "sub/scene.inc");
+                       fs::create_directory(d / "sub/scene.inc");
+                       std::ofstream(d / "sub/scene.inc/keep.txt") << "keep\n";
+                       return true;
+                     },
+                     1, "Is a directory"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

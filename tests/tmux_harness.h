@@ -86,7 +86,8 @@ class terminal_run : public ::testing::Test {
   // file by default), away from any desktop so that the terminal is its screen. A
   // shell around it notes the terminal mode before and after, the exit status, and
   // shows a line of its own afterwards. `env` (NAME=VALUE words) comes last, so it
-  // can change the terminal type or locale.
+  // can change the terminal type or locale. Standard error goes to the file "stderr",
+  // or to the terminal with stderr_on_terminal_.
   void start(std::vector<std::string> args = {}, const std::string& env = "") {
     if (args.empty()) args = {out().string()};
     std::ofstream conf(dir_ / "tmux.conf");
@@ -107,7 +108,7 @@ class terminal_run : public ::testing::Test {
            << "ulimit -c 0\n"
            << "cd " << quoted(dir_.string()) << "\n"
            << "stty -g > stty.before\n"
-           << "sh program.sh 2>stderr\n"
+           << (stderr_on_terminal_ ? "sh program.sh\n" : "sh program.sh 2>stderr\n")
            << "echo $? > status.tmp\n"
            << "stty -g > stty.after\n"
            << "mv status.tmp status\n"
@@ -287,6 +288,7 @@ class terminal_run : public ::testing::Test {
   fs::path dir_;
   std::string socket_;
   bool started_ = false;
+  bool stderr_on_terminal_ = false;  // set before start: standard error is the terminal too
   std::string shown_;
 };
 

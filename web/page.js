@@ -21,14 +21,19 @@
   // (a window between two factors, and anything below 1x, such as a phone's width).
   // The 8 x 16 glyphs stay readable down to 0.6 of their size in device pixels (the
   // screen 384 x 288, a glyph about 5 x 10; at half size digits and letters run into
-  // one another); below that (a desktop window under about 384 x 324, a phone never)
-  // the screen still fits whole and the page says in a short line that it is too
-  // small to read.
+  // one another) and to half their size in CSS pixels (a glyph 8 CSS pixels tall, the
+  // smallest print a phone's reader can take; a phone 320 wide or more is above it).
+  // Below that (a desktop window under about 384 x 324, a phone held sideways with its
+  // keyboard up) the screen still fits whole and the page says in a short line that
+  // it is too small to read.
   const status = document.getElementById("status");
+  // Whether a finger has touched the screen (touchDevice() below).
+  let touched = false;
   const small = document.createElement("div");
   small.id = "small";
   small.hidden = true;
-  small.textContent = "Too small to read: enlarge the window.";
+  const tooSmall = () =>
+    touchDevice() ? "Too small to read: turn the screen, or zoom in." : "Too small to read: enlarge the window.";
   if (status) status.appendChild(small);
   // The scale that fits `room` pixels of height, and whether it is crisp.
   function scaleFor(width, room) {
@@ -45,7 +50,8 @@
     const width = document.documentElement.clientWidth || window.innerWidth;
     const below = () => (status ? status.getBoundingClientRect().height : 0);
     let size = scaleFor(width, height - below() + (small.hidden ? 0 : small.getBoundingClientRect().height));
-    const readable = size.scale * (window.devicePixelRatio || 1) >= 0.6;
+    const readable = size.scale * (window.devicePixelRatio || 1) >= 0.6 && size.scale >= 0.5;
+    if (!readable) small.textContent = tooSmall();
     if (small.hidden !== readable) small.hidden = readable;
     if (!readable) size = scaleFor(width, height - below());
     // Smooth sizes in whole CSS pixels, so that no fraction of one makes the page scroll.
@@ -233,7 +239,6 @@
     held = now;
     if (!composing) settle();
   }
-  let touched = false;
   if (keyboard) {
     keyboard.value = idle;
     keyboard.addEventListener("beforeinput", function (e) {
@@ -243,6 +248,8 @@
       }
     });
     keyboard.addEventListener("input", typedIntoKeyboard);
+    keyboard.addEventListener("focus", () => showKeys());
+    keyboard.addEventListener("blur", () => showKeys());
     keyboard.addEventListener("compositionstart", () => (composing = true));
     keyboard.addEventListener("compositionend", () => {
       composing = false;
@@ -254,6 +261,8 @@
       touched = true;
       showKeys();
       keyboard.hidden = false;
+      // Focused already, with its keyboard put away: it comes up again on a new focus.
+      if (document.activeElement === keyboard) keyboard.blur();
       keyboard.focus({ preventScroll: true });
       if (!composing) settle();
     };
@@ -274,13 +283,27 @@
   function touchDevice() {
     return touched || window.matchMedia("(pointer: coarse)").matches;
   }
+  // While an answer is asked for and the on-screen keyboard is down, a touch device
+  // says how to bring it up.
+  const hint = document.createElement("div");
+  hint.id = "hint";
+  hint.hidden = true;
+  hint.textContent = "Tap the screen to type.";
+  if (keysBar) keysBar.after(hint);
   function showKeys() {
     if (!keysBar) return;
     let keys = [];
-    if (touchDevice() && page && !page.ended) {
+    const running = touchDevice() && page && !page.ended;
+    if (running) {
       const text = rows.map((r) => r.textContent).join("\n");
       for (const m of text.matchAll(/<([A-Z])>[A-Za-z]+/g)) keys.push(m[1]);
       if (/press any key/i.test(text)) keys.push("any");
+    }
+    const asking = running && /:\s*$/.test(rows.map((r) => r.textContent).join("\n").trimEnd());
+    const hinted = !(asking && keys.length === 0 && document.activeElement !== keyboard);
+    if (hint.hidden !== hinted) {
+      hint.hidden = hinted;
+      fit();
     }
     const shown = keys.join(" ");
     if (shown === keysShown) return;

@@ -613,7 +613,23 @@ async function onDevice(browser, base, d) {
   const answers = ["1", "3", "200", "3", "300", "1", "30", "2"];
   const typed = ["1", "3", "200", "3", "3009", "1", "30", "2"];
   if (d.touch) {
+    const hint = await page.evaluate("document.getElementById('hint').hidden ? null : document.getElementById('hint').textContent");
+    check(hint === "Tap the screen to type.", what + ": the page says how to bring up the keyboard: " + hint);
     await tap(page, "#screen");
+    await page.waitFor("document.getElementById('hint').hidden", 10000, "'the hint still shows'");
+    if (d.mobile) {
+      // The on-screen keyboard up: the window above it, a little over half as tall.
+      await page.send("Emulation.setDeviceMetricsOverride",
+        { width: d.width, height: Math.round(d.height * 0.55), deviceScaleFactor: d.scale, mobile: d.mobile });
+      await page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+      await fitted(page, what + " with the on-screen keyboard up");
+      const note = await page.evaluate("document.getElementById('small').hidden ? null : document.getElementById('small').textContent");
+      check(d.width < d.height ? note === null : note === "Too small to read: turn the screen, or zoom in.",
+        what + " with the on-screen keyboard up: " + (note || "readable"));
+      await page.send("Emulation.setDeviceMetricsOverride",
+        { width: d.width, height: d.height, deviceScaleFactor: d.scale, mobile: d.mobile });
+      await page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+    }
     const focused = await page.evaluate("document.activeElement.id");
     check(focused === "keyboard", what + ": a tap on the screen focuses the page's input: " + focused);
     const kept = await page.evaluate(
@@ -722,6 +738,17 @@ async function onDevice(browser, base, d) {
     what + ": a " + (d.touch ? "finger's" : "mouse") + " drag turns the packing, still in view (" + turned.lit + " of " +
       turned.pixels + " pixels lit)");
   if (d.touch) await screenshot(page, d, "-3d");
+  if (d.mobile) {
+    // The phone turned: the 3D view follows, still no larger than the window.
+    await page.send("Emulation.setDeviceMetricsOverride",
+      { width: d.height, height: d.width, deviceScaleFactor: d.scale, mobile: d.mobile });
+    await page.waitFor("(() => { const c = document.querySelector('#view3d canvas');" +
+      " return c.clientWidth <= innerWidth && c.clientHeight <= innerHeight && c.clientWidth !== " + box[2] + "; })()",
+      10000, "(() => { const c = document.querySelector('#view3d canvas'); return c.clientWidth + ' x ' + c.clientHeight; })()");
+    const turnedBox = await page.evaluate(rectOf("#view3d canvas"));
+    check(turnedBox[2] <= d.height && turnedBox[3] <= d.width && turnedBox[2] !== box[2],
+      what + ": turned to " + d.height + " x " + d.width + ", the 3D view follows: " + turnedBox[2] + " x " + turnedBox[3]);
+  }
   check(page.errors.length === 0, what + ": no errors in the page " + page.errors.join("; "));
   await page.close();
 }

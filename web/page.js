@@ -266,11 +266,22 @@
       keyboard.focus({ preventScroll: true });
       if (!composing) settle();
     };
+    // A pen gives no touch events.
     canvas.addEventListener("pointerup", function (e) {
-      if (e.pointerType !== "mouse") toKeyboard();
+      if (e.pointerType === "pen") toKeyboard();
     });
-    // Without this the tap's click would give the canvas the focus back.
+    // A tap, not a pinch or a drag: one finger that stayed where it came down. Without
+    // preventDefault the tap's click would give the canvas the focus back.
+    let down = null;
+    canvas.addEventListener("touchstart", function (e) {
+      const t = e.touches[0];
+      down = e.touches.length === 1 ? { x: t.clientX, y: t.clientY } : null;
+    }, { passive: true });
     canvas.addEventListener("touchend", function (e) {
+      const t = e.changedTouches[0];
+      const tap = down && e.touches.length === 0 && Math.hypot(t.clientX - down.x, t.clientY - down.y) < 10;
+      down = null;
+      if (!tap) return;
       e.preventDefault();
       toKeyboard();
     }, { passive: false });

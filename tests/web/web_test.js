@@ -615,6 +615,14 @@ async function onDevice(browser, base, d) {
   if (d.touch) {
     const hint = await page.evaluate("document.getElementById('hint').hidden ? null : document.getElementById('hint').textContent");
     check(hint === "Tap the screen to type.", what + ": the page says how to bring up the keyboard: " + hint);
+    // A finger's drag over the screen is no tap: no keyboard.
+    const r = await page.evaluate(rectOf("#screen"));
+    const [x, y] = [r[0] + r[2] / 2, r[1] + r[3] / 2];
+    await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+    await page.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: x + 60, y }] });
+    await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    const dragged = await page.evaluate("document.activeElement.id");
+    check(dragged !== "keyboard", what + ": a drag over the screen does not bring up the keyboard: " + dragged);
     await tap(page, "#screen");
     await page.waitFor("document.getElementById('hint').hidden", 10000, "'the hint still shows'");
     if (d.mobile) {

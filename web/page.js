@@ -259,6 +259,7 @@
     // and the keyboard keep the canvas's focus as before.
     const toKeyboard = () => {
       touched = true;
+      document.documentElement.classList.add("touched");
       showKeys();
       keyboard.hidden = false;
       // Focused already, with its keyboard put away: it comes up again on a new focus.

@@ -100,3 +100,25 @@ for run in 1 2 3 4 5 6 7 8 9; do
   echo $((($(date +%s%N) - start) / 1000))
 done | sort -n | awk '{ t[NR] = $1 } END { printf "least %.1f ms, median %.1f ms", t[1] / 1000, t[5] / 1000 }'
 echo "; $(stat -c %s "$work/big.glb") bytes (a fraction of a second and 1.5 MB at most wanted)"
+
+# Past the dialogue: the million-sphere case of bench/cases.h placed, sorted and
+# written without a screen at 10 000, 100 000 and 1 000 000 spheres, the literal scan
+# at 10 000 and 100 000, then povvesk-export of the 100 000 and the million (time and
+# peak memory by /usr/bin/time), and what glTF-Validator and three.js's GLTFLoader
+# make of the 100 000 one.
+echo
+echo "A million spheres without a screen (m_million; goals: under 10 s, the time a sphere"
+echo "at a million within 3x that at 10 000, peak memory under 400 MB):"
+for n in 10000 100000 1000000; do
+  build/povvesk_million_bench "$n" "$work/m$n.inc"
+done
+for n in 10000 100000; do
+  build/povvesk_million_bench --scan "$n"
+done
+build/povvesk_million_bench --case m_million_bell 1000000
+for n in 100000 1000000; do
+  /usr/bin/time -f "povvesk-export of $n spheres: %e s, %U s user, peak %M KB" \
+    build/povvesk-export "$work/m$n.inc" "$work/m$n.glb"
+  echo "  $(stat -c %s "$work/m$n.glb") bytes"
+done
+node bench/big_export_clients.mjs web/node_modules "$work/m100000.glb"

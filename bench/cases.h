@@ -36,6 +36,17 @@ inline constexpr packing_case small_radii{"e_small_radii", 5000, 0.3, 2, 1, 0, 1
 
 inline constexpr packing_case cases[] = {dense_flat, give_up, deep, spherical, small_radii};
 
+// Past the dialogue's 5000, for a run without a screen: whole spheres in a box 639 x
+// 479 x 100 with radii 0.1 to 12, a million of them without giving up (2.5 candidates
+// a sphere). On this seed; seeds 1, 2 and 3 give up at the second or third sphere:
+// their first sphere lies by a wall, with a radius of 0.25 to 1.24, and the few places
+// that touch so small a packing and keep clear of the walls take more than 12000
+// candidates to find. The bell-shaped distribution of 5 draws puts the first
+// candidates in the middle of the box and places the million on every seed tried (1,
+// 2, 3, 1994, 4711, 12345, 65535), at 3.5 candidates a sphere.
+inline constexpr packing_case million{"m_million", 1000000, 0.1, 12, 2, 100, 1, 1994};
+inline constexpr packing_case million_bell{"m_million_bell", 1000000, 0.1, 12, 2, 100, 2, 1994};
+
 // Not a placement case: the screen whose frame the terminal's picture benchmark
 // encodes, 400 whole spheres in the box.
 inline constexpr packing_case picture_screen{"picture_screen", 400, 1, 40, 2, 0, 1, 1994};
@@ -54,7 +65,7 @@ inline void use_case(const packing_case& k, int spheres) {
   reset_settings();
   xmax = getmaxx();
   ymax = getmaxy();
-  num_circles = static_cast<std::int16_t>(spheres);
+  num_circles = static_cast<std::int32_t>(spheres);
   min_radius = k.min_radius;
   max_radius = k.max_radius;
   constrain = static_cast<std::int16_t>(k.bounds);

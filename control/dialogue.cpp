@@ -1,5 +1,8 @@
 #include "control/dialogue.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "control/answers.h"
 #include "core/ending.h"
 #include "core/settings.h"
@@ -25,6 +28,15 @@ void read_answer(char (&buf)[buf_size]) {
 void read_int(char (&buf)[buf_size], std::int16_t& setting) {
   read_answer(buf);
   convert_int(buf, setting);
+}
+
+// The number of spheres is held in 32 bits (a run without a screen places up to
+// MAX_BATCH_CIRCLES), but the dialogue converts its answer as a 16-bit number, as it
+// does every other count; the caller clamps it to 1..MAX_CIRCLES.
+void read_count(char (&buf)[buf_size], std::int32_t& setting) {
+  std::int16_t answer = static_cast<std::int16_t>(std::min<std::int32_t>(setting, INT16_MAX));
+  read_int(buf, answer);
+  setting = answer;
 }
 
 void read_double(char (&buf)[buf_size], double& setting) {
@@ -89,7 +101,7 @@ void get_user_input() {
   if (num_textures < 1) num_textures = 1;
 
   con_printf("\nEnter Max Spheres (%d-%d) [%-d] : ", 1, MAX_CIRCLES, num_circles);
-  read_int(buf, num_circles);
+  read_count(buf, num_circles);
   if (num_circles < 1) num_circles = 1;
   if (num_circles > MAX_CIRCLES) num_circles = MAX_CIRCLES;
 

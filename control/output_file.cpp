@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -60,12 +61,17 @@ class held_signals {
 };
 
 // Writes into the stream and makes sure all of it reached the file: every write, the
-// flush, the sync (when `sync`) and the close.
+// flush, the sync (when `sync`) and the close. On failure errno tells the first step's
+// reason (a write that failed without one counts as an input/output error).
 bool write_through(std::FILE* stream, const std::function<bool(std::FILE*)>& write, bool sync) {
-  bool ok = write(stream);
-  ok = std::fflush(stream) == 0 && ok && !std::ferror(stream);
-  ok = ok && (!sync || fsync(fileno(stream)) == 0);
-  return std::fclose(stream) == 0 && ok;
+  int reason = 0;
+  errno = 0;
+  if (!write(stream) || std::ferror(stream)) reason = errno != 0 ? errno : EIO;
+  if (std::fflush(stream) != 0 && reason == 0) reason = errno;
+  if (reason == 0 && sync && fsync(fileno(stream)) != 0) reason = errno;
+  if (std::fclose(stream) != 0 && reason == 0) reason = errno;
+  errno = reason;
+  return reason == 0;
 }
 
 // A device or a pipe, written as it is. A pipe that nobody reads cannot be written: it
@@ -74,13 +80,12 @@ bool write_in_place(const std::string& path, const std::function<bool(std::FILE*
   const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return false;
-  }
-  std::FILE* stream = fdopen(fd, "w");
+  std::FILE* stream =
+      flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "w") : nullptr;
   if (stream == nullptr) {
+    const int reason = errno;
     close(fd);
+    errno = reason;
     return false;
   }
   return write_through(stream, write, false);
@@ -101,9 +106,30 @@ bool check_output(const char* name) {
   return true;
 }
 
+bool check_output_untouched(const char* name) {
+  const std::string path = final_target(name);
+  if (path.empty()) {
+    errno = ELOOP;
+    return false;
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  }
+  if (errno != ENOENT) return false;
+  return faccessat(AT_FDCWD, folder_of(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 bool replace_output(const char* name, const std::function<bool(std::FILE*)>& write) {
   const std::string path = final_target(name);
-  if (path.empty()) return false;
+  if (path.empty()) {
+    errno = ELOOP;
+    return false;
+  }
   struct stat st {};
   const bool exists = stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return write_in_place(path, write);
@@ -124,13 +150,17 @@ bool replace_output(const char* name, const std::function<bool(std::FILE*)>& wri
   }
   std::FILE* stream = ok ? fdopen(fd, "w") : nullptr;
   if (stream == nullptr) {
+    const int reason = errno;
     close(fd);
+    errno = reason;
     ok = false;
   }
   ok = ok && write_through(stream, write, true);
   ok = ok && rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {
+    const int reason = errno;
     unlink(temp.c_str());
+    errno = reason;
     return false;
   }
   // The new name on the disk too, as far as the folder lets itself be synced.

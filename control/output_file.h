@@ -8,8 +8,12 @@
 namespace povvesk {
 
 // Whether `name` can be opened for writing; a missing file is created empty, an
-// existing one is left as it is.
+// existing one is left as it is. On failure errno says why.
 bool check_output(const char* name);
+// Whether `name` could be written, judged without touching it: an existing file (or
+// the target of its links) writable, or, when there is none, its folder. On failure
+// errno says why.
+bool check_output_untouched(const char* name);
 
 // Puts what `write` writes into the stream it is given at `name` as that name is now,
 // whole or not at all. Where `name` is a symbolic link, the file it points to (through
@@ -20,7 +24,8 @@ bool check_output(const char* name);
 // is written as it is (a pipe that nobody reads fails at once). False when any step
 // fails or `write` returns false; the file at the name is then as it was, and no
 // temporary file is left, nor when a signal comes meanwhile: the signals that would
-// end the program wait until the replacement is done or undone.
+// end the program wait until the replacement is done or undone. On failure errno says
+// why (the first step that failed).
 bool replace_output(const char* name, const std::function<bool(std::FILE*)>& write);
 
 }  // namespace povvesk

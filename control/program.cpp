@@ -1,12 +1,16 @@
 #include "control/program.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "control/batch.h"
 #include "control/dialogue.h"
+#include "control/options.h"
 #include "control/output_file.h"
 #include "core/ending.h"
 #include "core/settings.h"
@@ -22,23 +26,14 @@ namespace {
 
 const char* const usage_text = "\nPOV Vesk\n  Usage: POVVESK <outfile>\n";
 
-const char* const help_text =
-    "\n"
-    "Packs a region with random spheres that touch one another, shows the packing\n"
-    "on the screen (a desktop window, or this terminal) and, when you press W,\n"
-    "writes it to <outfile> as an include file for the POV-Ray ray tracer.\n"
-    "Until then an existing <outfile> keeps its content. Every setting is asked\n"
-    "for on the screen.\n"
-    "\n"
-    "  -h, --help     show this text\n"
-    "      --version  show the version\n"
-    "\n"
-    "The manual: man povvesk\n";
+}  // namespace
 
-// Writes the include file over the file at `name` as it is now. On failure the
-// graphics screen is closed first, so the message stays readable.
-void write_and_close(const char* name) {
-  const bool ok = replace_output(name, [](std::FILE* stream) {
+namespace {
+bool again_line_shown = true;
+}  // namespace
+
+bool write_packing(const char* name) {
+  return replace_output(name, [](std::FILE* stream) {
     fpout = stream;
     bool written = true;
     try {
@@ -49,11 +44,33 @@ void write_and_close(const char* name) {
     fpout = nullptr;
     return written;
   });
-  closegraph();
-  if (!ok) {
+}
+
+void report_write(const char* name, bool written, int reason) {
+  std::fflush(stdout);
+  if (!written) {
     std::printf("## Error!  Can't write %s ... aborting\n", name);
-    end_program(1);
+    std::fflush(stdout);
+    std::fprintf(stderr, "povvesk: %s: %s\n", name, std::strerror(reason));
   }
+  if (again_line_shown) std::fprintf(stderr, "povvesk: %s\n", again_line(name).c_str());
+}
+
+void show_again_line(bool on) {
+  again_line_shown = on;
+}
+
+namespace {
+
+// Writes the include file over the file at `name` as it is now, then gives the screen
+// back and says how it went; a file that cannot be written ends the program with
+// status 1.
+void write_and_close(const char* name) {
+  const bool ok = write_packing(name);
+  const int reason = errno;
+  closegraph();
+  report_write(name, ok, reason);
+  if (!ok) end_program(1);
 }
 
 }  // namespace
@@ -78,7 +95,9 @@ int main_loop(const char* name) {
     cleardevice();
     get_user_input();
     cleardevice();
+    const std::int32_t asked = num_circles;
     generate_circles();
+    note_pass(asked);
     show_packing();
 
     const int keypress = getch();
@@ -143,33 +162,46 @@ void init_graphics() {
 }
 
 int program_main(int argc, char** argv) {
-  std::vector<circle_type> table(MAX_CIRCLES + 1);
-  c = table.data();
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(usage_text, stdout);
-    std::fputs(help_text, stdout);
-    return 0;
+  run_options options;
+  std::string error;
+  switch (parse_command_line(argc, argv, options, error)) {
+    case command_kind::help:
+      std::fputs(usage_text, stdout);
+      std::fputs("\n", stdout);
+      std::fputs(help_text(), stdout);
+      return 0;
+    case command_kind::version:
+      std::fputs("povvesk " POVVESK_VERSION "\n", stdout);
+      return 0;
+    case command_kind::usage:
+      std::fputs(usage_text, stdout);
+      return 1;
+    case command_kind::wrong:
+      std::fprintf(stderr, "povvesk: %s\n", error.c_str());
+      return 2;
+    case command_kind::run:
+      break;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("povvesk " POVVESK_VERSION "\n", stdout);
-    return 0;
-  }
-  // No options beyond those: "-x" is a mistake rather than a file's name (./-x names one).
-  if (argc != 2 || argv[1][0] == '-') {
-    std::fputs(usage_text, stdout);
-    return 1;
-  }
+  apply_options(options);
+  const char* const name = options.file.c_str();
   // A file that outgrows the size limit then fails its write, which is reported,
   // instead of ending the program at once with the file cut short and no word.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (!check_output(argv[1])) {
-    std::printf("## Error!  Can't open %s ... aborting\n", argv[1]);
+  if (options.batch) return batch_main(name);
+
+  std::vector<circle_type> table(static_cast<std::size_t>(table_slots) + 1);
+  c = table.data();
+  if (!check_output(name)) {
+    const int reason = errno;
+    std::printf("## Error!  Can't open %s ... aborting\n", name);
+    std::fflush(stdout);
+    std::fprintf(stderr, "povvesk: %s: %s\n", name, std::strerror(reason));
     return 1;
   }
 
   int status;
   try {
-    status = main_loop(argv[1]);
+    status = main_loop(name);
   } catch (const program_exit& e) {
     status = e.status;
   }

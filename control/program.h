@@ -3,11 +3,24 @@
 
 namespace povvesk {
 
-// The whole program: checks the command line (or answers --help, -h, --version),
-// opens the output file (created when missing, an existing one left as it is until
-// the write key), starts the graphics screen and runs passes of dialogue, placement,
-// redraw and one key until the user writes or quits. Returns the exit status.
+// The whole program: reads the command line (options.h; or answers --help, -h,
+// --version), opens the output file (created when missing, an existing one left as it
+// is until the write key), starts the graphics screen and runs passes of dialogue,
+// placement, redraw and one key until the user writes or quits; with --batch, one
+// pass without a screen (batch.h). Returns the exit status.
 int program_main(int argc, char** argv);
+
+// Writes the include file of the packing in the table over the file at `name` as it
+// is now (replace_output): true when all of it is there, else false with errno telling
+// why and the file as it was.
+bool write_packing(const char* name);
+// Says how the write went, on the way out: when not `written`, the "Can't write"
+// message on standard output and the system's `reason` on standard error; then, on
+// standard error, the pass's count and the command that makes it again.
+void report_write(const char* name, bool written, int reason);
+// Whether report_write gives that last line (on at start). The web page, whose standard
+// error is for faults, turns it off and offers again_options() its own way.
+void show_again_line(bool on);
 
 // Starts the graphics screen, or reports the error through gerror.
 void init_graphics();

@@ -2,7 +2,7 @@
 
 namespace povvesk {
 
-std::int16_t num_circles;
+std::int32_t num_circles;
 double min_radius;
 double max_radius;
 std::int16_t bailout_max;
@@ -12,7 +12,7 @@ std::int16_t distMethod;
 double zmax;
 std::int16_t constrain;
 
-std::int16_t N;
+std::int32_t N;
 double xmax;
 double ymax;
 std::FILE* fpout = nullptr;

@@ -9,7 +9,8 @@
 
 namespace povvesk {
 
-extern std::int16_t num_circles;     // spheres to place; 1 to MAX_CIRCLES
+extern std::int32_t num_circles;     // spheres to place; 1 to MAX_CIRCLES (MAX_BATCH_CIRCLES
+                                     // in a run without a screen)
 extern double min_radius;            // 0.01 to 10
 extern double max_radius;            // min_radius to 75
 extern std::int16_t bailout_max;     // candidates per sphere before giving up; 12000
@@ -19,7 +20,7 @@ extern std::int16_t distMethod;      // 1 even, 2 and 3 bell-shaped from 5 and 1
 extern double zmax;                  // depth of the region; 0 or more
 extern std::int16_t constrain;       // type of bounds, 1 to 3
 
-extern std::int16_t N;    // the shared sphere counter and index
+extern std::int32_t N;    // the shared sphere counter and index
 extern double xmax;       // region width: the screen's largest x
 extern double ymax;       // region height: the screen's largest y
 extern std::FILE* fpout;  // the include file

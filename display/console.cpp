@@ -103,11 +103,14 @@ std::size_t put_run(screen& scr, const char* text, std::size_t length, bool& cha
   return n;
 }
 
+bool console_silent = false;
+
 // Writes text at the cursor. Without graphics the console is the process's own
-// standard output.
+// standard output, or nowhere when silenced.
 int write_text(const char* text, std::size_t length) {
   session* s = open_session();
   if (!s) {
+    if (console_silent) return static_cast<int>(length);
     std::fwrite(text, 1, length, stdout);
     std::fflush(stdout);
     return static_cast<int>(length);
@@ -223,6 +226,10 @@ void bios_set_cursor(int page, int row, int column) {
   if (page == 0) place_cursor(column & 0xFF, row & 0xFF);
 }
 
+bool console_on_screen() {
+  return open_session() != nullptr;
+}
+
 int con_printf(const char* format, ...) {
   // Into a buffer on the stack, where every line of the program fits; a longer text is
   // formatted again into one of its length.
@@ -239,6 +246,10 @@ int con_printf(const char* format, ...) {
   std::vsnprintf(text.data(), text.size(), format, args);
   va_end(args);
   return write_text(text.data(), size);
+}
+
+void silence_console(bool on) {
+  console_silent = on;
 }
 
 int con_puts(const char* text) {

@@ -17,6 +17,10 @@ void gotoxy(int x, int y);
 // The video BIOS set-cursor service: page 0, row and column counted from 0.
 void bios_set_cursor(int page, int row, int column);
 
+// True while the graphics screen is open, so that console text shows over it;
+// otherwise the console is the process's standard output.
+bool console_on_screen();
+
 // Formatted output at the cursor. "\n" moves to column 1 of the next row (scrolling
 // at the bottom row), "\r" to column 1 of the same row, "\b" one column back, "\a"
 // rings the bell; text reaching the end of a row goes on at the next. Returns the
@@ -24,6 +28,10 @@ void bios_set_cursor(int page, int row, int column);
 int con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Unformatted output at the cursor, as con_printf("%s", text).
 int con_puts(const char* text);
+
+// Without graphics the console's text goes to standard output; silenced, it goes
+// nowhere (a run without a screen shows no placement).
+void silence_console(bool on);
 
 // Reads one line with echo at the cursor into buf (at most size - 1 bytes and a
 // NUL; the rest of a longer line is dropped). Return leaves the cursor at column 1

@@ -15,6 +15,8 @@ namespace povvesk {
 
 namespace {
 long candidates = 0;
+void (*placement_hook)(int placed) = nullptr;
+bool keyboard_polling = true;
 
 // Draws a fraction as DoDistribution does, from a copy of the generator's state that
 // the caller keeps in a register: the even distribution's draws then follow one another
@@ -31,6 +33,14 @@ inline double draw_fraction(std::uint32_t& state) {
   return f;
 }
 }  // namespace
+
+void set_placement_hook(void (*hook)(int placed)) {
+  placement_hook = hook;
+}
+
+void set_keyboard_polling(bool on) {
+  keyboard_polling = on;
+}
 
 long placement_candidates() {
   return candidates;
@@ -49,7 +59,7 @@ void generate_circles() {
 }
 
 void place_circles() {
-  c[MAX_CIRCLES] = {xmax / 2, ymax / 2, zmax / 2, min(xmax, ymax) * 0.5};
+  c[table_slots] = {xmax / 2, ymax / 2, zmax / 2, min(xmax, ymax) * 0.5};
   reset_sphere_index();
   candidates = 0;
 
@@ -66,7 +76,7 @@ void place_circles() {
       ++bailout;
       ++candidates;
       // The keyboard is polled after the 31st candidate and every 32nd after it.
-      if ((bailout & 31) == 31) exit_if_kbhit();
+      if ((bailout & 31) == 31 && keyboard_polling) exit_if_kbhit();
       acceptable = min_radius <= radius && radius <= max_radius;
     } while (!acceptable && bailout < bailout_max);
 
@@ -80,8 +90,13 @@ void place_circles() {
     c[N] = {x_pos, y_pos, z_pos, radius};
     add_to_sphere_index(N);
     circle(static_cast<int>(x_pos), static_cast<int>(y_pos), static_cast<int>(radius));
-    gotoxy(1, 1);
-    con_printf("%4d Units\r", N);
+    // Without a screen the progress line would go to standard output, one line and one
+    // flush for every sphere; a run that draws nothing shows its progress its own way.
+    if (console_on_screen()) {
+      gotoxy(1, 1);
+      con_printf("%4d Units\r", N);
+    }
+    if (placement_hook) placement_hook(N + 1);
   }
 }
 

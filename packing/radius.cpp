@@ -31,14 +31,14 @@ std::optional<double> wall_radius(double x, double y, double z, bool quick) {
       // Most centres drawn in the box around the spherical region fall outside it. The
       // factor leaves a margin far above the rounding of `distance`, which would then
       // give at least 0.
-      const circle_type& bound = c[MAX_CIRCLES];
+      const circle_type& bound = c[table_slots];
       const double xdist = x - bound.x;
       const double ydist = y - bound.y;
       const double zdist = z - bound.z;
       const double distancesq = xdist * xdist + ydist * ydist + zdist * zdist;
       if (distancesq > bound.r * bound.r * (1 + 1e-9)) return std::nullopt;
     }
-    const double dist_circle = distance(x, y, z, MAX_CIRCLES);
+    const double dist_circle = distance(x, y, z, table_slots);
     if (dist_circle >= 0) return std::nullopt;
     radius = min(radius, -dist_circle);
   }
@@ -47,8 +47,11 @@ std::optional<double> wall_radius(double x, double y, double z, bool quick) {
 
 // Every test of a placed sphere blanks the start of text row 3 and returns the
 // cursor to column 1; the screen after one such write is the same as after many. The
-// text has no conversions, so it is written as it stands.
+// text has no conversions, so it is written as it stands. Without a screen (a run
+// that draws nothing) there is no row 3, and the blanks would only litter standard
+// output, once for every candidate.
 void blank_row_3() {
+  if (!console_on_screen()) return;
   gotoxy(1, 3);
   con_puts("       \r");
 }

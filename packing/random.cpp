@@ -10,8 +10,29 @@ void srand(std::uint16_t seed) {
   rand_state = seed;
 }
 
+namespace {
+bool seed_pending = false;
+std::uint16_t pending_seed = 0;
+std::uint16_t used_seed = 0;
+}  // namespace
+
 void randomize() {
-  srand(static_cast<std::uint16_t>(std::time(nullptr)));
+  used_seed = seed_pending ? pending_seed : static_cast<std::uint16_t>(std::time(nullptr));
+  seed_pending = false;
+  srand(used_seed);
+}
+
+void set_next_seed(std::uint16_t seed) {
+  pending_seed = seed;
+  seed_pending = true;
+}
+
+void forget_next_seed() {
+  seed_pending = false;
+}
+
+std::uint16_t last_seed() {
+  return used_seed;
 }
 
 double GaussDistribution(int n) {

@@ -29,8 +29,16 @@ inline int next_value(std::uint32_t& state) {
 inline int rand() {
   return next_value(rand_state);
 }
-// Seeds from the calendar clock: the low 16 bits of the seconds since 1970.
+// Seeds from the calendar clock: the low 16 bits of the seconds since 1970; or, once,
+// from the seed that set_next_seed gave.
 void randomize();
+// The next randomize takes `seed` in place of the clock's second; those after it
+// draw from the clock again.
+void set_next_seed(std::uint16_t seed);
+// The next randomize draws from the clock (a seed given before is forgotten).
+void forget_next_seed();
+// The seed that the last randomize used (0 before any).
+std::uint16_t last_seed();
 
 // One draw over 32767: a fraction in [0, 1], evenly distributed.
 inline double EvenDistribution() {

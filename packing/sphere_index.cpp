@@ -13,11 +13,14 @@ namespace povvesk {
 
 namespace {
 
-constexpr std::size_t max_cells = std::size_t{1} << 15;
+// The cells of a generation: 2^15, or as many as the spheres asked for rounded up to a
+// power of two when that is more, so that a cell of a full packing lists a few spheres
+// whatever their number.
+constexpr std::size_t least_cells = std::size_t{1} << 15;
 // A listing is the sphere's slot in the table: the table of a generation is small enough
 // to stay near at hand, far more than copies of its records in every cell they reach.
-using slot_number = std::uint16_t;
-static_assert(MAX_CIRCLES <= 65535, "a slot number fits a listing");
+using slot_number = std::uint32_t;
+static_assert(MAX_BATCH_CIRCLES <= 0xFFFFFFFF, "a slot number fits a listing");
 // Beyond this many cells along one axis cell numbers stop being exact doubles.
 constexpr double max_axis_cells = 1125899906842624.0;  // 2^50
 // Slack on a sphere's bounding box, in cells: far above the rounding of its ends.
@@ -87,6 +90,7 @@ struct grid_state {
 };
 
 grid_state g;
+std::size_t max_cells = least_cells;  // for the generation, set at its reset
 double requested_cell = 0;
 bool enabled = true;
 
@@ -122,9 +126,15 @@ bool lay_out(double s) {
   g.row_stride = g.ax[0].count();
   g.layer_stride = column;
   g.origin = g.ax[0].first + g.ax[1].first * g.row_stride;
-  // Cleared first, so that the lists give back their memory rather than keep it.
-  g.cells.clear();
-  g.cells.resize(static_cast<std::size_t>(column * g.layers));
+  // Laid out afresh, so that the lists give back their memory rather than keep it, and
+  // so do the cells of a larger generation before.
+  const auto cells = static_cast<std::size_t>(column * g.layers);
+  if (g.cells.capacity() > cells) {
+    g.cells = std::vector<cell_list>(cells);
+  } else {
+    g.cells.clear();
+    g.cells.resize(cells);
+  }
   g.entries = 0;
   g.rmax = 0;
   return true;
@@ -133,10 +143,15 @@ bool lay_out(double s) {
 // The cell size for a generation: cells about an eighth of the largest radius in a
 // flat region and a quarter of it in a deep one, so that a query's rings stay few
 // while the small spheres of a dense packing share a cell with few others; then as
-// large as the limit on cells needs for the region's width and height.
+// large as the limit on cells needs for the region's width and height. A deep region
+// asked for more spheres than the dialogue takes gets cells of half the largest
+// radius: its packing is mostly of spheres far smaller than that, and a query then
+// ends in fewer cells (1.3 to 3 times faster on a million spheres and on 300 000 in
+// four settings, bench/million_bench.cpp).
 double choose_cell(bool deep) {
+  const double per_cell = deep ? (num_circles > MAX_CIRCLES ? 2 : 4) : 8;
   double s = requested_cell > 0 ? requested_cell
-                                : power_of_two_at_least(std::max(max_radius / (deep ? 4 : 8), 1.0));
+                                : power_of_two_at_least(std::max(max_radius / per_cell, 1.0));
   for (;; s *= 2) {
     const axis x = axis_for(g.dmin[0], g.dmax[0], 1.0 / s);
     const axis y = axis_for(g.dmin[1], g.dmax[1], 1.0 / s);
@@ -163,7 +178,9 @@ void lay_out_coverage() {
   m.cols = x.count();
   m.rows = y.count();
   m.words_per_row = static_cast<std::size_t>((m.cols + 63) / 64);
-  m.bits.assign(m.words_per_row * static_cast<std::size_t>(m.rows), 0);
+  const std::size_t words = m.words_per_row * static_cast<std::size_t>(m.rows);
+  if (m.bits.capacity() > words) m.bits = {};  // a larger map before gives its memory back
+  m.bits.assign(words, 0);
   // The coordinates' own rounding, a few parts in 10^16 of their size, is far below this.
   m.shrink = 1e-12 * std::max({1.0, g.dmax[0], g.dmax[1]});
   m.on = true;
@@ -352,11 +369,13 @@ double measure_all(double x, double y, double z, double walls, double best) {
 void reset_sphere_index() {
   g.table = c;
   g.listed = 0;
+  max_cells = least_cells;
+  while (max_cells < static_cast<std::size_t>(std::max(num_circles, 0))) max_cells *= 2;
   g.covered_rejections = 0;
   g.indexed = false;
   g.cover.on = false;
   if (!enabled) return;
-  const circle_type& bound = c[MAX_CIRCLES];
+  const circle_type& bound = c[table_slots];
   const double region_max[3] = {xmax, ymax, zmax};
   const double bound_centre[3] = {bound.x, bound.y, bound.z};
   for (int a = 0; a < 3; ++a) {

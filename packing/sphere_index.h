@@ -2,7 +2,8 @@
 // one of them for every candidate centre.
 //
 // The region is cut into cubic cells of side s, a power of two (about an eighth of the
-// largest radius in a flat region, a quarter in a deep one). Each sphere is listed (its
+// largest radius in a flat region, a quarter in a deep one, half in a deep one asked
+// for more spheres than the dialogue takes). Each sphere is listed (its
 // slot in the table) in every cell that it reaches, as far as those cells lie in the
 // domain where centres can fall: the region's box, and for the spherical bounds the
 // box around the spherical region. A cell lists its spheres in the order they were
@@ -27,11 +28,13 @@
 //
 // Each cell keeps a plain list of its slots. With the cell size the index chooses,
 // memory is bounded whatever the settings:
-// at most 2^15 cells (a deep region folds its layers of cells onto fewer, layer number
+// at most 2^15 cells, or the number of spheres asked for rounded up to a power of two
+// when that is more (2^20 for a million), so that a full packing's cells list a few
+// spheres each (a deep region folds its layers of cells onto fewer, layer number
 // modulo a power of two; a folded cell lists spheres from several depths, which costs
 // measurements and never a wrong answer), and a coverage map of at most 2 MiB (153 KiB
 // for the screen). A sphere's radius is at most eight cells in a flat region and four
-// in a deep one, so it is listed in under a thousand cells (two bytes each), and
+// in a deep one, so it is listed in under a thousand cells (four bytes each), and
 // a flat region's spheres, which do not overlap, share out its cells among them. A
 // region deeper than 2^50 cells is not indexed, and the radius rule scans.
 #pragma once

@@ -5,6 +5,7 @@
 namespace povvesk {
 
 circle_type* c = nullptr;
+int table_slots = MAX_CIRCLES;
 
 double min(double value1, double value2) {
   return value1 < value2 ? value1 : value2;

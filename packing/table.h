@@ -12,12 +12,20 @@ struct circle_type {
   double r;        // radius
 };
 
-// The largest number of spheres, and the slot of the bounding record.
+// The largest number of spheres the dialogue takes, and the size of the table of an
+// interactive run.
 inline constexpr int MAX_CIRCLES = 5000;
+// The largest number of spheres of a run without a screen.
+inline constexpr int MAX_BATCH_CIRCLES = 1000000;
 
-// The table: MAX_CIRCLES sphere slots and the bounding record in slot MAX_CIRCLES,
+// The table's sphere slots: MAX_CIRCLES unless a run asks for more (up to
+// MAX_BATCH_CIRCLES). The bounding record is in slot table_slots.
+extern int table_slots;
+
+// The table: table_slots sphere slots and the bounding record in slot table_slots,
 // which describes the spherical region (centre of the region, radius half the
-// smaller of its width and height). Allocated once by the program's entry.
+// smaller of its width and height). Allocated once by the program's entry, with
+// table_slots + 1 records.
 extern circle_type* c;
 
 // Distance from the point to the surface of the sphere s: positive outside it, 0 on

@@ -270,7 +270,7 @@ TEST_P(AbsentDesktop, GivesTheDialogueInTheTerminal) {
   ASSERT_EQ(status(), 0);
   expect_terminal_restored();
   EXPECT_EQ(read_file(out()), expected_file(answers_then(answers, {key('w')})));
-  EXPECT_EQ(read_file(dir_ / "stderr"), "");
+  EXPECT_EQ(stderr_but_again_line(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, AbsentDesktop,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 
 #include "tests/files.h"
 #include "tests/tmux_harness.h"
@@ -33,6 +34,7 @@ struct command_line {
   std::string err = "";
   const char* made = nullptr;  // the one file the run leaves in the folder; none else
   bool existed = false;        // `made` was there before: its content and mode are kept
+  bool written = false;        // `made` holds an include file (a run with --batch)
 };
 
 void PrintTo(const command_line& c, std::ostream* os) {
@@ -87,7 +89,9 @@ TEST_P(CommandLine, AnswersAndTouchesNoOtherFile) {
     return;
   }
   EXPECT_EQ(left, std::vector<std::string>{c.made});
-  if (c.existed) {
+  if (c.written) {
+    EXPECT_TRUE(read_file(dir_ / c.made).starts_with("//  File generated with POV-Vesk"));
+  } else if (c.existed) {
     EXPECT_EQ(read_file(dir_ / c.made), old);
     struct stat st {};
     ASSERT_EQ(stat((dir_ / c.made).c_str(), &st), 0);
@@ -100,40 +104,182 @@ TEST_P(CommandLine, AnswersAndTouchesNoOtherFile) {
 const std::vector<std::string> help = {usage + "\n", "include file for the POV-Ray ray tracer",
                                        "The manual: man povvesk\n"};
 
+// A wrong command line: nothing on standard output, this one line on standard error,
+// status 2 and no file.
+command_line wrong(const char* name, std::vector<std::string> args, const std::string& line) {
+  return {name, std::move(args), 2, {""}, "povvesk: " + line + "\n"};
+}
+
+// A run with --batch that writes `file`; `again` is what its line says after the name.
+command_line batch(const char* name, std::vector<std::string> args, const char* file,
+                   const std::string& again) {
+  return {name, std::move(args), 0,   {""}, "povvesk: " + std::string(file) + ": " + again + "\n",
+          file, false,           true};
+}
+
+const std::string bounds_range = "the type of bounds is 1, 2 or 3";
+const std::string spheres_range = "the number of spheres is 1 to 5000 (up to 1000000 with --batch)";
+
 INSTANTIATE_TEST_SUITE_P(
     Program, CommandLine,
     ::testing::Values(
         command_line{"NoArgument", {}, 1, {usage}},
         command_line{"TwoArguments", {"a.inc", "b.inc"}, 1, {usage}},
-        command_line{"UnknownOption", {"-x"}, 1, {usage}},
-        command_line{"UnknownLongOption", {"--out=vesk.inc"}, 1, {usage}},
-        command_line{"LongerThanHelp", {"--helpme"}, 1, {usage}},
-        command_line{"TwoOptionsInOne", {"-hv"}, 1, {usage}},
+        command_line{"OptionsButNoName", {"--bounds", "2"}, 1, {usage}},
+        command_line{"NamesAroundOptions", {"a.inc", "--bounds", "2", "b.inc"}, 1, {usage}},
         command_line{"DoubleDash", {"--"}, 1, {usage}},
         // Standard input is no name for the output.
-        command_line{"Dash", {"-"}, 1, {usage}},
-        command_line{"HelpAndAFile", {"--help", "vesk.inc"}, 1, {usage}},
-        command_line{"Help", {"--help"}, 0, help}, command_line{"ShortHelp", {"-h"}, 0, help},
+        command_line{"Dash", {"-"}, 1, {usage}}, command_line{"Help", {"--help"}, 0, help},
+        command_line{"ShortHelp", {"-h"}, 0, help},
+        // --help answers wherever it stands, and touches no file.
+        command_line{"HelpAndAFile", {"vesk.inc", "--help"}, 0, help},
         command_line{"Version", {"--version"}, 0, {"povvesk 2.0\n"}},
+
+        wrong("UnknownOption", {"-x", "a.inc"}, "-x: unknown option (povvesk --help lists them)"),
+        wrong("TwoShortOptionsInOne", {"-vh", "a.inc"},
+              "-v: unknown option (povvesk --help lists them)"),
+        wrong("UnknownLongOption", {"--out=vesk.inc"},
+              "--out: unknown option (povvesk --help lists them)"),
+        wrong("LongerThanHelp", {"--helpme"},
+              "--helpme: unknown option (povvesk --help lists them)"),
+        wrong("Ambiguous", {"--d", "3", "a.inc"},
+              "--d: ambiguous option (povvesk --help lists them)"),
+        wrong("ValueToAFlag", {"--batch=yes", "a.inc"}, "--batch=yes: --batch takes no value"),
+        wrong("MissingValue", {"a.inc", "--bounds"}, "--bounds: needs a value; " + bounds_range),
+        wrong("EmptyValue", {"--bounds=", "a.inc"}, "--bounds '': not a number; " + bounds_range),
+
+        // Each option just past its ends (the ends themselves are taken below).
+        wrong("RayTracer0", {"--ray-tracer", "0", "a.inc"},
+              "--ray-tracer 0: the ray tracer is 1 (POV-Ray 2.0) or 2 (POV-Ray 1.0)"),
+        wrong("RayTracer3", {"--ray-tracer=3", "a.inc"},
+              "--ray-tracer 3: the ray tracer is 1 (POV-Ray 2.0) or 2 (POV-Ray 1.0)"),
+        wrong("Bounds0", {"--bounds", "0", "a.inc"}, "--bounds 0: " + bounds_range),
+        wrong("Bounds5", {"--bounds", "5", "a.inc"}, "--bounds 5: " + bounds_range),
+        wrong("DepthBelow0", {"--depth", "-0.001", "a.inc"},
+              "--depth -0.001: the depth is a number of 0 or more"),
+        wrong("Textures0", {"--textures", "0", "a.inc"},
+              "--textures 0: the number of textures is 1 to 32767"),
+        wrong("Textures32768", {"--textures", "32768", "a.inc"},
+              "--textures 32768: the number of textures is 1 to 32767"),
+        wrong("Spheres0", {"--spheres", "0", "a.inc"}, "--spheres 0: " + spheres_range),
+        // Past 5000 only without a screen, which the line says.
+        wrong("Spheres5001", {"--spheres", "5001", "a.inc"}, "--spheres 5001: " + spheres_range),
+        wrong("BatchSpheres1000001", {"--spheres", "1000001", "--batch", "a.inc"},
+              "--spheres 1000001: the number of spheres is 1 to 1000000 with --batch"),
+        wrong("MinRadiusBelow", {"--min-radius", "0.0099", "a.inc"},
+              "--min-radius 0.0099: the smallest radius is 0.01 to 10"),
+        wrong("MinRadiusAbove", {"--min-radius", "10.001", "a.inc"},
+              "--min-radius 10.001: the smallest radius is 0.01 to 10"),
+        wrong("MaxRadiusAbove", {"--max-radius", "75.5", "a.inc"},
+              "--max-radius 75.5: the largest radius is from the smallest radius (0.01) to 75"),
+        // Below the smallest radius given, whichever comes first.
+        wrong("MaxRadiusBelowMin", {"--max-radius", "4", "a.inc", "--min-radius", "5"},
+              "--max-radius 4: the largest radius is from the smallest radius (5) to 75"),
+        wrong("Distribution0", {"--distribution", "0", "a.inc"},
+              "--distribution 0: the distribution is 1, 2 or 3"),
+        wrong("Distribution4", {"--distribution", "4", "a.inc"},
+              "--distribution 4: the distribution is 1, 2 or 3"),
+        wrong("SeedBelow0", {"--seed", "-1", "a.inc"}, "--seed -1: the seed is 0 to 65535"),
+        wrong("Seed65536", {"--seed", "65536", "a.inc"}, "--seed 65536: the seed is 0 to 65535"),
+        wrong("SeedPastEveryNumber", {"--seed", "99999999999999999999", "a.inc"},
+              "--seed 99999999999999999999: the seed is 0 to 65535"),
+
+        // Malformed numbers: the whole value must be one, in decimal; a whole number
+        // takes no fraction or exponent, blanks are no part of a number.
+        wrong("NotANumber", {"--bounds=x", "a.inc"}, "--bounds x: not a number; " + bounds_range),
+        wrong("TextAfterTheNumber", {"--bounds", "2x", "a.inc"},
+              "--bounds 2x: not a number; " + bounds_range),
+        wrong("ExponentAtAWholeNumber", {"--spheres", "1e3", "a.inc"},
+              "--spheres 1e3: not a whole number; " + spheres_range),
+        wrong("FractionAtAWholeNumber", {"--spheres", "2.5", "a.inc"},
+              "--spheres 2.5: not a whole number; " + spheres_range),
+        wrong("BlankBefore", {"--spheres", " 5", "a.inc"},
+              "--spheres ' 5': not a number; " + spheres_range),
+        wrong("BlankAfter", {"--depth", "5 ", "a.inc"},
+              "--depth '5 ': not a number; the depth is a number of 0 or more"),
+        wrong("Hexadecimal", {"--depth", "0x10", "a.inc"},
+              "--depth 0x10: not a number; the depth is a number of 0 or more"),
+        wrong("Infinite", {"--depth", "inf", "a.inc"},
+              "--depth inf: not a number; the depth is a number of 0 or more"),
+        wrong("PastTheLargestDouble", {"--depth", "1e999", "a.inc"},
+              "--depth 1e999: not a number; the depth is a number of 0 or more"),
+        wrong("NotANumberAtAll", {"--depth", "nan", "a.inc"},
+              "--depth nan: not a number; the depth is a number of 0 or more"),
+        // A wrong value leaves an existing file as it was.
+        command_line{"WrongValueKeepsAnExistingFile",
+                     {"--bounds", "9", "mine.inc"},
+                     2,
+                     {""},
+                     "povvesk: --bounds 9: " + bounds_range + "\n",
+                     "mine.inc",
+                     true},
+
+        // Every option at its ends, both forms, options before and after the name; the
+        // line after the run gives them all back (1e3 as 1000).
+        batch("LowEnds",
+              {"--batch", "--seed",       "0",    "--ray-tracer", "1",    "--bounds",
+               "1",       "--depth",      "0",    "--textures",   "1",    "--spheres",
+               "1",       "--min-radius", "0.01", "--max-radius", "0.01", "--distribution",
+               "1",       "low.inc"},
+              "low.inc",
+              "1 sphere; again with: povvesk --batch --seed 0 --ray-tracer 1 --bounds 1 --depth 0 "
+              "--textures 1 --spheres 1 --min-radius 0.01 --max-radius 0.01 --distribution 1 "
+              "low.inc"),
+        batch("HighEnds",
+              {"high.inc", "--batch", "--seed=65535", "--ray-tracer=2", "--bounds=3", "--depth=1e3",
+               "--textures=32767", "--spheres=3", "--min-radius=10", "--max-radius=75",
+               "--distribution=3"},
+              "high.inc",
+              "3 spheres; again with: povvesk --batch --seed 65535 --ray-tracer 2 --bounds 3 "
+              "--depth 1000 --textures 32767 --spheres 3 --min-radius 10 --max-radius 75 "
+              "--distribution 3 high.inc"),
+        // After "--" a name may start with a dash; the line names it so that no option
+        // is read from it.
+        batch("DashNameAfterDoubleDash",
+              {"--batch", "--seed", "7", "--spheres", "2", "--", "-x.inc"}, "-x.inc",
+              "2 spheres; again with: povvesk --batch --seed 7 --ray-tracer 1 --bounds 1 --depth 0 "
+              "--textures 1 --spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 "
+              "./-x.inc"),
+        // A million is taken with --batch: the run gets as far as the file.
+        command_line{"BatchTakesAMillion",
+                     {"--batch", "--spheres", "1000000", "no-such-dir/a.inc"},
+                     1,
+                     {"## Error!  Can't open no-such-dir/a.inc ... aborting\n"},
+                     "povvesk: no-such-dir/a.inc: No such file or directory\n"},
+        // A file that cannot be written: the message, the reason, and the line that
+        // makes the packing again.
+        command_line{"BatchCannotWrite",
+                     {"--batch", "--seed", "1", "--spheres", "1", "/dev/full"},
+                     1,
+                     {"## Error!  Can't write /dev/full ... aborting\n"},
+                     "povvesk: /dev/full: No space left on device\npovvesk: /dev/full: 1 sphere; "
+                     "again with: povvesk --batch --seed 1 --ray-tracer 1 --bounds 1 --depth 0 "
+                     "--textures 1 --spheres 1 --min-radius 0.01 --max-radius 75 --distribution 1 "
+                     "/dev/full\n"},
         command_line{"UnopenablePath",
                      {"no-such-dir/scene.inc"},
                      1,
-                     {"## Error!  Can't open no-such-dir/scene.inc ... aborting\n"}},
+                     {"## Error!  Can't open no-such-dir/scene.inc ... aborting\n"},
+                     "povvesk: no-such-dir/scene.inc: No such file or directory\n"},
         // A name: the file is made before the screen is looked for.
         command_line{"NoScreen", {"scene.inc"}, 1, {""}, no_graphics, "scene.inc"},
+        command_line{
+            "Spheres5000", {"--spheres", "5000", "scene.inc"}, 1, {""}, no_graphics, "scene.inc"},
         command_line{"DashNameAfterDotSlash", {"./-vesk.inc"}, 1, {""}, no_graphics, "-vesk.inc"},
         command_line{
             "NoScreenKeepsAnExistingFile", {"mine.inc"}, 1, {""}, no_graphics, "mine.inc", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The file changed under the program while the dialogue is open: W writes to the name
-// on the command line as it is then, or says that it can't, with the user's file as it
-// was.
+// on the command line as it is then, or says that it can't and why, with the user's
+// file as it was and the command that makes the packing again.
 struct changed_file {
   const char* name;
-  std::function<void(const fs::path& dir)> change;
+  // Changes the folder; false when this system does not let it be done.
+  std::function<bool(const fs::path& dir)> change;
   int status;
-  bool written;  // the packing is at the name afterwards, else nothing is
+  const char* reason;  // nullptr: the packing is at the name afterwards; else why not
+  std::function<void(const fs::path& dir)> undo = nullptr;  // what `change` did, undone
 };
 
 void PrintTo(const changed_file& c, std::ostream* os) {
@@ -151,17 +297,34 @@ TEST_P(ChangedFile, WriteGoesToTheNameAsItIsThen) {
   start({name.string()});
   dialogue(std::vector<std::string>(8, ""));
   ASSERT_TRUE(wait_for_choice()) << shown_;
-  c.change(dir_);
+  if (!c.change(dir_)) {
+    keys({"Q"});
+    GTEST_SKIP() << "this system does not let the test make the change";
+  }
+  // Undone however the test ends, so that the folder can be removed.
+  const std::unique_ptr<const fs::path, std::function<void(const fs::path*)>> undo(
+      &dir_, [&c](const fs::path* d) {
+        if (c.undo) c.undo(*d);
+      });
   keys({"W"});
   ASSERT_EQ(status(), c.status);
   expect_terminal_restored();
-  if (c.written) {
+  const std::string again = "povvesk: " + name.string() +
+                            ": 200 spheres; again with: povvesk --batch --seed 18439 "
+                            "--ray-tracer 1 --bounds 1 --depth 0 --textures 1 --spheres 200 "
+                            "--min-radius 0.01 --max-radius 75 --distribution 1 " +
+                            name.string() + "\n";
+  if (c.reason == nullptr) {
     EXPECT_TRUE(read_file(name).starts_with("//  File generated with POV-Vesk Utility"))
         << read_file(name).substr(0, 80);
+    EXPECT_EQ(read_file(dir_ / "stderr"), again);
   } else {
-    EXPECT_FALSE(fs::exists(name));
+    // Whatever is at the name is not the packing: the user's file, or none.
+    EXPECT_TRUE(!fs::is_regular_file(name) || read_file(name) == mine);
     EXPECT_EQ(testing::lines_of(screen())[0],
               "## Error!  Can't write " + name.string() + " ... aborting");
+    EXPECT_EQ(read_file(dir_ / "stderr"),
+              "povvesk: " + name.string() + ": " + c.reason + "\n" + again);
   }
   if (fs::exists(dir_ / "moved.inc")) {
     EXPECT_EQ(read_file(dir_ / "moved.inc"), mine) << "the user's file was overwritten";
@@ -172,16 +335,44 @@ TEST_P(ChangedFile, WriteGoesToTheNameAsItIsThen) {
   }
 }
 
+bool shell(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Terminal, ChangedFile,
     ::testing::Values(
         changed_file{"Moved",
-                     [](const fs::path& d) { fs::rename(d / "sub/scene.inc", d / "moved.inc"); }, 0,
-                     true},
-        changed_file{"Removed", [](const fs::path& d) { fs::remove(d / "sub/scene.inc"); }, 0,
-                     true},
-        changed_file{"FolderRemoved", [](const fs::path& d) { fs::remove_all(d / "sub"); }, 1,
-                     false}),
+                     [](const fs::path& d) {
+                       fs::rename(d / "sub/scene.inc", d / "moved.inc");
+                       return true;
+                     },
+                     0, nullptr},
+        changed_file{"Removed", [](const fs::path& d) { return fs::remove(d / "sub/scene.inc"); },
+                     0, nullptr},
+        changed_file{"FolderRemoved",
+                     [](const fs::path& d) { return fs::remove_all(d / "sub") > 0; }, 1,
+                     "No such file or directory"},
+        // The temporary file is written whole, then its rename over the name fails: the
+        // file at the name is immutable (root included).
+        changed_file{"RenameRefused",
+                     [](const fs::path& d) {
+                       return shell("chattr +i " + pty::quoted((d / "sub/scene.inc").string()) +
+                                    " 2>/dev/null");
+                     },
+                     1, "Operation not permitted",
+                     [](const fs::path& d) {
+                       shell("chattr -i " + pty::quoted((d / "sub/scene.inc").string()));
+                     }},
+        // The name is now a folder with a file in it.
+        changed_file{"NameNowAFolder",
+                     [](const fs::path& d) {
+                       fs::remove(d / "sub/scene.inc");
+                       fs::create_directory(d / "sub/scene.inc");
+                       std::ofstream(d / "sub/scene.inc/keep.txt") << "keep\n";
+                       return true;
+                     },
+                     1, "Is a directory"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -117,7 +117,8 @@ TEST_F(Faults, ReadOnlyFolder) {
   const run_result r = run_program(
       file, {}, "", {"unshare", "--mount", "sh", "-c", remount + " && exec \"$@\"", ro.string()});
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_EQ(r.out, "## Error!  Can't open " + file + " ... aborting\n");
+  EXPECT_EQ(r.out, "## Error!  Can't open " + file + " ... aborting\npovvesk: " + file +
+                       ": Read-only file system\n");
   EXPECT_FALSE(fs::exists(file));
 }
 
@@ -161,10 +162,18 @@ TEST_F(Faults, KeyDuringPlacementEndsWithNothingWritten) {
 TEST(FaultsInAChild, FileCutShortIsReportedAsNotWritten) {
   const fs::path dir = make_test_dir("file-size-limit");
   const fs::path file = dir / "vesk.inc";
-  const run_result r =
-      run_program(file, {"", "", "", "", "", "", "", ""}, "W", {"prlimit", "--fsize=3000"});
+  const run_result r = run_program(file, {"", "", "", "", "", "", "", ""}, "W",
+                                   {"env", "TZ=UTC", "prlimit", "--fsize=3000"});
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_EQ(r.out, "## Error!  Can't write " + file.string() + " ... aborting\n");
+  // The message, the system's reason, and the command that makes the packing again
+  // (the seed is the fixed clock's second, 1767225600, in 16 bits).
+  const std::string f = file.string();
+  EXPECT_EQ(r.out, "## Error!  Can't write " + f + " ... aborting\npovvesk: " + f +
+                       ": File too large\npovvesk: " + f +
+                       ": 200 spheres; again with: povvesk --batch --seed 47360 --ray-tracer 1 "
+                       "--bounds 1 --depth 0 --textures 1 --spheres 200 --min-radius 0.01 "
+                       "--max-radius 75 --distribution 1 " +
+                       f + "\n");
   EXPECT_LE(fs::file_size(file), 3000u);
   fs::remove_all(dir);
 }

@@ -22,6 +22,7 @@ class program_state : public ::testing::Test {
   void SetUp() override {
     closegraph();
     reset_settings();
+    table_slots = MAX_CIRCLES;
     table_.assign(MAX_CIRCLES + 1, circle_type{});
     c = table_.data();
     xmax = 639;
@@ -43,7 +44,7 @@ class program_state : public ::testing::Test {
   // Writes the bounding record for the current settings and empties the sphere
   // index, as a generation starts: a generation of no spheres. N is then 0.
   void start_generation() {
-    const std::int16_t wanted = num_circles;
+    const std::int32_t wanted = num_circles;
     num_circles = 0;
     place_circles();
     num_circles = wanted;
@@ -57,7 +58,7 @@ class program_state : public ::testing::Test {
       c[i] = spheres[i];
       add_to_sphere_index(static_cast<int>(i));
     }
-    N = static_cast<std::int16_t>(spheres.size());
+    N = static_cast<std::int32_t>(spheres.size());
   }
 
   std::vector<circle_type> table_;

@@ -57,7 +57,7 @@ TEST_P(BadAnswerInATerminal, LeavesItsValue) {
   EXPECT_NE(text.find("\n//" + b.file_line + "\n"), std::string::npos)
       << "no line \"//" << b.file_line << "\" in the settings:\n"
       << text.substr(settings);
-  EXPECT_EQ(read_file(dir_ / "stderr"), "");
+  EXPECT_EQ(stderr_but_again_line(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, BadAnswerInATerminal, ::testing::ValuesIn(terminal_answers()),

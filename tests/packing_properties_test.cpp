@@ -10,7 +10,8 @@
 //  - after the main loop's sort the table is farthest first, then larger radius
 //    first, then x and y ascending, and holds the same spheres.
 // And the shape of the candidate centres of each distribution: the placement's own
-// candidates have the mean and spread of the mean of 1, 5 or 10 even draws.
+// candidates have the mean and spread of the mean of 1, 5 or 10 even draws. And the
+// same promises kept by 100 000 spheres placed without a screen.
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +22,11 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/cases.h"
 #include "control/program.h"
 #include "core/settings.h"
 #include "display/backend.h"
+#include "display/console.h"
 #include "display/graphics.h"
 #include "display/scripted_backend.h"
 #include "packing/placement.h"
@@ -102,7 +105,7 @@ class Generation : public testing::program_state {
     zmax = k.depth;
     min_radius = k.min_r;
     max_radius = k.max_r;
-    num_circles = static_cast<std::int16_t>(k.spheres);
+    num_circles = static_cast<std::int32_t>(k.spheres);
     std::fill(table_.begin(), table_.end(), circle_type{});
     cleardevice();
     srand(k.seed);
@@ -274,6 +277,123 @@ TEST_F(Generation, CandidateCentresHaveTheShapeOfTheirDistribution) {
       EXPECT_NEAR(s.sd, sd, 0.05 * sd) << axis << ", distribution " << method;
     }
   }
+}
+
+// The spheres placed before each one, near it: the packing's centres bucketed in cubes
+// of side `cell` over the box 0..639 x 0..479 x 0..depth, a plain sort by cube.
+class centre_grid {
+ public:
+  centre_grid(const circle_type* spheres, int n, double depth, double cell)
+      : s_(spheres), cell_(cell) {
+    dims_[0] = cells_along(width);
+    dims_[1] = cells_along(height);
+    dims_[2] = cells_along(depth);
+    start_.assign(static_cast<std::size_t>(dims_[0] * dims_[1] * dims_[2]) + 1, 0);
+    for (int i = 0; i < n; ++i) ++start_[cube_of(s_[i]) + 1];
+    for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+    members_.resize(static_cast<std::size_t>(n));
+    std::vector<int> fill(start_.begin(), start_.end() - 1);
+    for (int i = 0; i < n; ++i) members_[static_cast<std::size_t>(fill[cube_of(s_[i])]++)] = i;
+  }
+  // Calls f(j) for every sphere whose centre lies within `reach` of the point along
+  // each axis (and for some a little farther).
+  template <typename F>
+  void near(const circle_type& p, double reach, F f) const {
+    int lo[3], hi[3];
+    const double at[3] = {p.x, p.y, p.z};
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::clamp(static_cast<int>(std::floor((at[a] - reach) / cell_)), 0, dims_[a] - 1);
+      hi[a] = std::clamp(static_cast<int>(std::floor((at[a] + reach) / cell_)), 0, dims_[a] - 1);
+    }
+    for (int z = lo[2]; z <= hi[2]; ++z) {
+      for (int y = lo[1]; y <= hi[1]; ++y) {
+        for (int x = lo[0]; x <= hi[0]; ++x) {
+          const std::size_t k = index(x, y, z);
+          for (int m = start_[k]; m < start_[k + 1]; ++m) f(members_[static_cast<std::size_t>(m)]);
+        }
+      }
+    }
+  }
+
+ private:
+  int cells_along(double length) const { return static_cast<int>(length / cell_) + 1; }
+  std::size_t index(int x, int y, int z) const {
+    return static_cast<std::size_t>((z * dims_[1] + y) * dims_[0] + x);
+  }
+  std::size_t cube_of(const circle_type& p) const {
+    const double at[3] = {p.x, p.y, p.z};
+    int k[3];
+    for (int a = 0; a < 3; ++a) {
+      k[a] = std::clamp(static_cast<int>(std::floor(at[a] / cell_)), 0, dims_[a] - 1);
+    }
+    return index(k[0], k[1], k[2]);
+  }
+  const circle_type* s_;
+  double cell_;
+  int dims_[3];
+  std::vector<int> start_, members_;
+};
+
+class ScreenlessGeneration : public testing::program_state {
+ protected:
+  void TearDown() override {
+    set_keyboard_polling(true);
+    program_state::TearDown();
+  }
+};
+
+TEST_F(ScreenlessGeneration, AHundredThousandSpheresKeepTheirPromises) {
+  // The benchmarks' million-sphere setting, a tenth of it, as a run without a screen
+  // places it: whole spheres in the box 639 x 479 x 100, radii 0.1 to 12.
+  const bench::packing_case& k = bench::million;
+  const int spheres = 100000;
+  table_slots = spheres;
+  table_.assign(static_cast<std::size_t>(spheres) + 1, circle_type{});
+  c = table_.data();
+  set_keyboard_polling(false);
+  bench::use_case(k, spheres);
+  ASSERT_EQ(xmax, width);
+  ASSERT_EQ(ymax, height);
+  ::testing::internal::CaptureStdout();
+  place_circles();
+  // Without a screen there is no text row to blank and no progress line to show.
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_FALSE(console_on_screen());
+  ASSERT_EQ(num_circles, spheres) << "gave up";
+  ASSERT_EQ(N, spheres);
+
+  findings broken("the million setting, 100000 spheres");
+  double largest = 0;
+  for (int i = 0; i < spheres; ++i) largest = std::max(largest, c[i].r);
+  const centre_grid grid(c, spheres, k.depth, 4);
+  int touching = 0;
+  for (int i = 0; i < spheres; ++i) {
+    const circle_type& s = c[i];
+    if (!(k.min_radius <= s.r && s.r <= k.max_radius)) {
+      broken.add() << i << s << ": radius out of range\n";
+    }
+    const double e = slack(width);
+    if (!(s.x - s.r >= -e && s.x + s.r <= width + e && s.y - s.r >= -e && s.y + s.r <= height + e &&
+          s.z - s.r >= -e && s.z + s.r <= k.depth + e)) {
+      broken.add() << i << s << ": not wholly in the box\n";
+    }
+    // Every sphere placed before this one that it could reach or touch.
+    double nearest_gap = HUGE_VAL;
+    grid.near(s, s.r + largest + 1, [&](int j) {
+      if (j >= i) return;
+      const double d = centre_distance(s, c[j]);
+      const double gap = d - s.r - c[j].r;
+      if (gap < -slack(d)) broken.add() << i << s << " overlaps " << j << c[j] << "\n";
+      if (std::fabs(gap) < std::fabs(nearest_gap)) nearest_gap = gap;
+    });
+    if (i > 0 && !(std::fabs(nearest_gap) <= slack(width))) {
+      broken.add() << i << s << " touches none placed before it (nearest gap " << nearest_gap
+                   << ")\n";
+    } else {
+      ++touching;
+    }
+  }
+  EXPECT_EQ(touching, spheres);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/options.h"
 #include "control/program.h"
 #include "display/scripted_backend.h"
 #include "tests/files.h"
@@ -69,6 +70,16 @@ class Program : public testing::program_state {
     return program_main(2, argv.data());
   }
   int run() { return run(out_.string()); }
+  // The program with these arguments before the output file.
+  int run_with(std::vector<std::string> options) {
+    display::use_backend(std::make_unique<display::scripted_backend>(keys_));
+    options.insert(options.begin(), "povvesk");
+    options.push_back(out_.string());
+    std::vector<char*> argv;
+    for (std::string& a : options) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return program_main(static_cast<int>(options.size()), argv.data());
+  }
   // Answers to all eight prompts.
   script& answers(std::vector<std::string> a) {
     for (auto& text : a) keys_->answer(text);
@@ -216,7 +227,7 @@ TEST_F(Program, FillColourFollowsTheTruncatedRadius) {
   std::vector<circle_type> spheres;
   for (const auto& d : discs) spheres.push_back({d.x, 240, 0, d.r});
   place(spheres);
-  num_circles = static_cast<std::int16_t>(spheres.size());
+  num_circles = static_cast<std::int32_t>(spheres.size());
   redraw();
   EXPECT_EQ(N, num_circles);
   const screen& s = *display::active_screen();
@@ -400,6 +411,57 @@ TEST_F(Program, RedoOffersEveryAnswerInItsOwnBrackets) {
   EXPECT_EQ(max_radius, 40);
   EXPECT_EQ(distMethod, 3);
   EXPECT_EQ(read_file(out_), "");
+}
+
+// The options are the first values the dialogue offers, each in its own brackets as
+// a redo offers the answers before; Return keeps them, a typed answer replaces them as
+// ever, and a redo offers the answers of the pass before.
+TEST_F(Program, OptionsAreTheDialoguesFirstValues) {
+  answers({"", "", "", "7", "", "", "", ""}).key('r');
+  answers({"", "", "", "", "", "", "", ""}).key('w');
+  ASSERT_EQ(run_with({"--ray-tracer=2", "--bounds", "3", "--depth", "12.5", "--textures", "4",
+                      "--spheres", "42", "--min-radius", "1.5", "--max-radius=20", "--distribution",
+                      "3"}),
+            0);
+  ASSERT_EQ(keys_->line_waits.size(), 16u);
+  const std::vector<std::string> first = {
+      "Choice [2] :",
+      "Choice [3] :",
+      "Enter zmax (depth of region ) [12.5] :",
+      "Enter Number Textures [4] :",
+      "Enter Max Spheres (1-5000) [42] :",
+      "Enter Min Radius (0.01-10) [1.5000 ] :",
+      "Enter Max Radius (1-100) [20.000000] :",
+      "Choice [3] :",
+  };
+  for (std::size_t p = 0; p < 8; ++p) {
+    EXPECT_EQ(prompt_row(keys_->line_waits[p]), first[p]) << "first pass, prompt " << p;
+  }
+  EXPECT_EQ(prompt_row(keys_->line_waits[11]), "Enter Number Textures [7] :");
+  const std::string text = read_file(out_);
+  for (const char* line :
+       {"// Ray Tracer         = 2 (POV-Ray v1.0) ", "// Type of Bounds     = 3 (",
+        "//    Z from 0 to   12.50 (user setting of zmax) ", "// Number of Textures =        7 ",
+        "// Min Radius         =      1.5 ", "// Max Radius         =       20 "}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+}
+
+// The seed in place of the clock's second: the golden files were written by a run at
+// 2026-01-01 00:00:00 UTC, whose second 1767225600 is 47360 in 16 bits. Answered with
+// Return only, the options make the same file; the options to make it again say so.
+TEST_F(Program, SeedAndOptionsGiveTheGoldenFile) {
+  answers({"", "", "", "", "", "", "", ""}).key('w');
+  ASSERT_EQ(run_with({"--seed", "47360", "--depth", "123.45", "--textures", "12", "--spheres", "30",
+                      "--min-radius", "0.1234", "--max-radius", "12.34", "--distribution", "2"}),
+            0);
+  EXPECT_TRUE(read_file(out_) == read_file(fs::path(POVVESK_TEST_DATA) / "deep-2.0.inc"))
+      << "the file differs from tests/data/deep-2.0.inc";
+  const std::vector<std::pair<std::string, std::string>> again = {
+      {"seed", "47360"},        {"ray-tracer", "1"},     {"bounds", "1"},
+      {"depth", "123.45"},      {"textures", "12"},      {"spheres", "30"},
+      {"min-radius", "0.1234"}, {"max-radius", "12.34"}, {"distribution", "2"}};
+  EXPECT_EQ(again_options(), again);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // reject, and for every accepted candidate the same double; whole generations give
 // the same table and the same screen.
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -32,12 +34,14 @@ struct settings_case {
   int method;
   double depth;
   double min_r, max_r;
+  int spheres = 2000;  // asked for; past 5000 the index lays out more and larger cells
 };
 
 std::string describe(const settings_case& k, int seed) {
-  return "bounds " + std::to_string(k.bounds) + ", distribution " + std::to_string(k.method) +
-         ", depth " + std::to_string(k.depth) + ", radii " + std::to_string(k.min_r) + ".." +
-         std::to_string(k.max_r) + ", seed " + std::to_string(seed);
+  return std::to_string(k.spheres) + " spheres, bounds " + std::to_string(k.bounds) +
+         ", distribution " + std::to_string(k.method) + ", depth " + std::to_string(k.depth) +
+         ", radii " + std::to_string(k.min_r) + ".." + std::to_string(k.max_r) + ", seed " +
+         std::to_string(seed);
 }
 
 bool same_bits(double a, double b) {
@@ -56,6 +60,7 @@ class SphereIndex : public program_state {
     ASSERT_EQ(graphresult(), 0);
   }
   void TearDown() override {
+    set_keyboard_polling(true);
     set_sphere_index_cell_size(0);
     enable_sphere_index(true);
     program_state::TearDown();
@@ -70,7 +75,7 @@ class SphereIndex : public program_state {
     zmax = k.depth;
     min_radius = k.min_r;
     max_radius = k.max_r;
-    num_circles = static_cast<std::int16_t>(spheres);
+    num_circles = static_cast<std::int32_t>(spheres);
     srand(static_cast<std::uint16_t>(seed));
   }
 
@@ -78,6 +83,11 @@ class SphereIndex : public program_state {
   // on with the index's answer; stops after `budget` candidates. Returns the number of
   // candidates that disagreed (and reports the first few).
   int compare_candidates(const settings_case& k, int seed, int spheres, long budget) {
+    // Room for every sphere the budget can place.
+    table_slots = static_cast<int>(
+        std::clamp<long>(std::min<long>(spheres, budget), MAX_CIRCLES, MAX_BATCH_CIRCLES));
+    table_.assign(static_cast<std::size_t>(table_slots) + 1, circle_type{});
+    c = table_.data();
     use(k, spheres, seed);
     start_generation();
     int wrong = 0;
@@ -157,13 +167,19 @@ const settings_case matrix[] = {
     {3, 3, 1e5, 0.01, 40},
     // deep enough that a depth of twice the smallest radius still limits nothing
     {2, 1, 0.02, 0.01, 75},
+    // more spheres asked for than the dialogue takes: the benchmarks' million-sphere
+    // setting and its like, flat, deep and spherical
+    {2, 1, 100, 0.1, 12, 1000000},
+    {1, 2, 300, 0.05, 20, 200000},
+    {3, 3, 479, 0.1, 12, 500000},
+    {2, 1, 0, 0.05, 4, 100000},
 };
 
 TEST_F(SphereIndex, EveryCandidateGetsTheScansDecision) {
   long covered = 0;
   for (const settings_case& k : matrix) {
     for (int seed : {1, 4711, 65535}) {
-      EXPECT_EQ(compare_candidates(k, seed, 2000, 30000), 0) << describe(k, seed);
+      EXPECT_EQ(compare_candidates(k, seed, k.spheres, 30000), 0) << describe(k, seed);
       covered += sphere_index_statistics().covered_rejections;
     }
   }
@@ -283,17 +299,30 @@ TEST_F(SphereIndex, TooDeepARegionIsScanned) {
 }
 
 TEST_F(SphereIndex, MemoryStaysWithinItsBound) {
-  // The benchmarks' cases, and a region deep enough for 5000 large spheres, each of a
-  // radius up to four cells (cells of 16 for radii up to 64).
+  // The benchmarks' cases, a region deep enough for 5000 large spheres, each of a
+  // radius up to four cells (cells of 16 for radii up to 64), and 100 000 spheres of
+  // the million-sphere setting, whose cells grow to 2^17.
   std::vector<bench::packing_case> cases(std::begin(bench::cases), std::end(bench::cases));
   cases.push_back({"deep_large", 5000, 30, 64, 1, 1e4, 1, 1994});
+  bench::packing_case many = bench::million;
+  many.spheres = 100000;
+  cases.push_back(many);
   for (const bench::packing_case& k : cases) {
+    table_slots = std::max(k.spheres, MAX_CIRCLES);
+    table_.assign(static_cast<std::size_t>(table_slots) + 1, circle_type{});
+    c = table_.data();
+    if (k.spheres > MAX_CIRCLES) {  // as a run without a screen places them
+      closegraph();
+      set_keyboard_polling(false);
+    }
     bench::use_case(k);
     cleardevice();
     place_circles();
     const sphere_index_stats stats = sphere_index_statistics();
     ASSERT_TRUE(stats.indexed) << k.name;
-    EXPECT_LE(stats.cells, std::size_t{1} << 15) << k.name;
+    // 2^15 cells, or the spheres asked for rounded up to a power of two.
+    const std::size_t cells = std::max(std::size_t{1} << 15, std::bit_ceil(std::size_t(k.spheres)));
+    EXPECT_LE(stats.cells, cells) << k.name;
     EXPECT_LE(stats.coverage_bytes, std::size_t{2} << 20) << k.name;
     // The cells that a ball of radius R meets lie within the ball widened by a cell
     // each way, so there are at most 8 + 24R + 6 pi R^2 + 4/3 pi R^3 of them: 673 for
@@ -301,11 +330,48 @@ TEST_F(SphereIndex, MemoryStaysWithinItsBound) {
     // meet at most 4 + 8R + pi R^2 = 269.
     const std::size_t per_sphere = k.depth > 0 ? 673 : 269;
     EXPECT_LE(stats.entries, per_sphere * static_cast<std::size_t>(num_circles)) << k.name;
-    // The cells, their lists' room (at most twice what they hold) and the map.
-    EXPECT_LE(stats.bytes, (std::size_t{1} << 15) * sizeof(std::vector<std::uint16_t>) +
-                               4 * stats.entries + stats.coverage_bytes)
+    // The cells, their lists' room (at most twice what they hold, four bytes a
+    // listing) and the map.
+    EXPECT_LE(stats.bytes,
+              cells * sizeof(std::vector<std::uint32_t>) + 8 * stats.entries + stats.coverage_bytes)
         << k.name;
   }
+}
+
+TEST_F(SphereIndex, PastSlot65535CandidatesGetTheScansDecision) {
+  // 100 000 spheres of the million-sphere setting, placed without a screen, then
+  // candidates drawn as the placement draws them, each asked of both rules: the
+  // listings hold slots past what two bytes hold.
+  bench::packing_case k = bench::million;
+  k.spheres = 100000;
+  table_slots = k.spheres;
+  table_.assign(static_cast<std::size_t>(table_slots) + 1, circle_type{});
+  c = table_.data();
+  closegraph();
+  set_keyboard_polling(false);
+  bench::use_case(k);
+  place_circles();
+  ASSERT_EQ(num_circles, k.spheres);
+  ASSERT_TRUE(sphere_index_holds(N));
+  int wrong = 0, accepted = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const double x = DoDistribution() * xmax;
+    const double y = DoDistribution() * ymax;
+    const double z = DoDistribution() * zmax;
+    const double r = new_radius(x, y, z);
+    const double literal = new_radius_scan(x, y, z);
+    const bool ok = min_radius <= r && r <= max_radius;
+    const bool literal_ok = min_radius <= literal && literal <= max_radius;
+    accepted += literal_ok;
+    if (ok != literal_ok || (ok && !same_bits(r, literal))) {
+      if (++wrong <= 3) {
+        ADD_FAILURE() << "candidate (" << x << ", " << y << ", " << z << ") index " << r << " scan "
+                      << literal;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(accepted, 500) << "too few accepted candidates to compare their doubles";
 }
 
 TEST_F(SphereIndex, WholeGenerationsAreIdentical) {

@@ -86,7 +86,8 @@ class terminal_run : public ::testing::Test {
   // these arguments (the output file by default), away from any desktop so that the
   // terminal is its screen. A shell around it notes the terminal mode before and
   // after, the exit status, and shows a line of its own afterwards. `env` (NAME=VALUE
-  // words) comes last, so it can change the terminal type or locale.
+  // words) comes last, so it can change the terminal type or locale. Standard error
+  // goes to the file "stderr", or to the terminal with stderr_on_terminal_.
   void start(std::vector<std::string> args = {}, const std::string& env = "", int cols = 80,
              int rows = 24) {
     if (args.empty()) args = {out().string()};
@@ -108,7 +109,7 @@ class terminal_run : public ::testing::Test {
            << "ulimit -c 0\n"
            << "cd " << quoted(dir_.string()) << "\n"
            << "stty -g > stty.before\n"
-           << "sh program.sh 2>stderr\n"
+           << (stderr_on_terminal_ ? "sh program.sh\n" : "sh program.sh 2>stderr\n")
            << "echo $? > status.tmp\n"
            << "stty -g > stty.after\n"
            << "mv status.tmp status\n"
@@ -256,6 +257,20 @@ class terminal_run : public ::testing::Test {
     EXPECT_TRUE(plain) << "the line after the program is not in plain colours:\n" << screen(true);
   }
 
+  // What the program wrote to standard error but the line after a write that makes the
+  // packing again ("povvesk: NAME: 200 spheres; again with: povvesk --batch ...").
+  std::string stderr_but_again_line() {
+    std::string err = testing::read_file(dir_ / "stderr");
+    const std::size_t last = err.rfind('\n', err.size() >= 2 ? err.size() - 2 : 0);
+    const std::size_t start = last == std::string::npos ? 0 : last + 1;
+    const std::string line = err.substr(start);
+    if (line.starts_with("povvesk: ") &&
+        line.find("; again with: povvesk --batch --seed ") != std::string::npos) {
+      err.erase(start);
+    }
+    return err;
+  }
+
   // libfaketime keeps a semaphore and a shared memory object in /dev/shm, named by
   // the process id, and removes them when the process exits; a program ended by a
   // signal leaves them behind. Removed here once the program is gone, so that a run
@@ -275,6 +290,7 @@ class terminal_run : public ::testing::Test {
   fs::path dir_;
   std::string socket_;
   bool started_ = false;
+  bool stderr_on_terminal_ = false;  // set before start: standard error is the terminal too
   std::string shown_;
 };
 

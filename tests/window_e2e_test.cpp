@@ -815,9 +815,18 @@ TEST_P(window_ends_run, EndsWithItsStatusAndNoXError) {
   ASSERT_TRUE(status) << "the program did not end";
   const std::string log = read_file(dir_ / "program.log");
   EXPECT_EQ(*status, e.status) << "ended with status " << *status << "; program log:\n" << log;
-  EXPECT_EQ(log, "") << "ended with status " << *status;
+  const bool write = std::string(e.name) == "Write";
+  // After W, the line that makes the packing again (the clock's second, 1797735600,
+  // in 16 bits is the seed); else not a word.
+  EXPECT_EQ(log, !write ? ""
+                        : "povvesk: " + file.string() +
+                              ": 20 spheres; again with: povvesk --batch --seed 17584 "
+                              "--ray-tracer 1 --bounds 1 --depth 0 --textures 1 --spheres 20 "
+                              "--min-radius 5 --max-radius 40 --distribution 1 " +
+                              file.string() + "\n")
+      << "ended with status " << *status;
   const std::string written = read_file(file);
-  if (std::string(e.name) == "Write") {
+  if (write) {
     EXPECT_EQ(written, file_of_the_seed(dir_ / "expected.inc", e.answers, 'w'));
   } else {
     EXPECT_TRUE(fs::exists(file));

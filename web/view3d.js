@@ -67,8 +67,13 @@ export async function show(container, glb) {
   key.position.set(-1, 1, 1);
   scene.add(key);
 
-  const width = Math.min(container.clientWidth || 960, 960);
-  const height = Math.round(width * 0.75);
+  // 4:3, as wide as the page up to 960, and no taller than the window (a phone held
+  // either way, a small window): the whole view in sight once scrolled to.
+  const size = () => {
+    const width = Math.floor(Math.min(container.clientWidth || 960, 960, (window.innerHeight * 4) / 3));
+    return [width, Math.round(width * 0.75)];
+  };
+  const [width, height] = size();
   const renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
   renderer.setPixelRatio(window.devicePixelRatio || 1);
   renderer.setSize(width, height);
@@ -96,7 +101,16 @@ export async function show(container, glb) {
   };
   controls.addEventListener("change", draw);
   draw();
-  shown = { renderer, controls, state };
+  const resize = () => {
+    const [w, h] = size();
+    if (w === renderer.domElement.clientWidth && h === renderer.domElement.clientHeight) return;
+    renderer.setSize(w, h);
+    camera.aspect = w / h;
+    camera.updateProjectionMatrix();
+    draw();
+  };
+  window.addEventListener("resize", resize);
+  shown = { renderer, controls, state, resize };
   window.povvesk3d = state;
   return state;
 }
@@ -104,6 +118,7 @@ export async function show(container, glb) {
 // Takes the 3D view away (the program runs again).
 export function close() {
   if (!shown) return;
+  window.removeEventListener("resize", shown.resize);
   shown.controls.dispose();
   shown.renderer.dispose();
   shown.renderer.domElement.remove();

@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   raytracer_kind = in.ConsumeIntegralInRange<std::int16_t>(1, 2);
   constrain = in.ConsumeIntegralInRange<std::int16_t>(1, 3);
   distMethod = in.ConsumeIntegralInRange<std::int16_t>(1, 3);
-  num_circles = in.ConsumeIntegralInRange<std::int16_t>(1, 24);
+  num_circles = in.ConsumeIntegralInRange<std::int32_t>(1, 24);
   num_textures = in.ConsumeIntegralInRange<std::int16_t>(1, 40);
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 0:
@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   min_radius = in.ConsumeFloatingPointInRange<double>(0.01, 10);
   max_radius = in.ConsumeBool() ? 75 : in.ConsumeFloatingPointInRange<double>(min_radius, 75);
   // Now and then hundreds of spheres, so that the index holds full packings.
-  if (in.ConsumeBool()) num_circles += in.ConsumeIntegralInRange<std::int16_t>(0, 600);
+  if (in.ConsumeBool()) num_circles += in.ConsumeIntegralInRange<std::int32_t>(0, 600);
 
   auto script = std::make_shared<display::script>();
   display::use_backend(std::make_unique<display::scripted_backend>(script));
@@ -213,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<display::text_cell> cells = display::active_screen()->cells;
   cleardevice();
   gotoxy(1, 1);
-  num_circles = static_cast<std::int16_t>(asked);
+  num_circles = static_cast<std::int32_t>(asked);
   enable_sphere_index(false);
   try {
     generate_circles();

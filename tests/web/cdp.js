@@ -145,6 +145,10 @@ class Page {
     return this.browser.send(method, params, this.sessionId);
   }
 
+  async close() {
+    await this.browser.send("Target.closeTarget", { targetId: this.targetId });
+  }
+
   async goto(url) {
     const loaded = this.browser.waitEvent("Page.loadEventFired", () => true, this.sessionId);
     await this.send("Page.navigate", { url });

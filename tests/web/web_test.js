@@ -5,9 +5,12 @@
 // pixel for pixel with the scripted screen's, and the ways a run ends.
 //   node web_test.js GROUP --page DIR --expect POVVESK_EXPECT --faketime LIBFAKETIME
 //                    --chromium CHROMIUM --scratch DIR [--export POVVESK_EXPORT
-//                    --modules NODE_MODULES]
-// GROUP is "files", "endings" or "view3d" (the 3D view and the .glb download, which
-// need --export and --modules). Exits 0 when all pass, 1 on a failure, 77 (skipped)
+//                    --modules NODE_MODULES --povvesk POVVESK]
+// GROUP is "files", "endings", "view3d" (the 3D view and the .glb download, which
+// need --export and --modules) or "address" (the settings and the seed in the
+// address and the "This packing again" link, which need --povvesk, the native
+// program, for its batch run) or "devices" (a phone's size with touch, and a small
+// window; POVVESK_SCREENSHOTS=DIR keeps pictures of them). Exits 0 when all pass, 1 on a failure, 77 (skipped)
 // when the page is not built or Chromium cannot start here, saying why.
 "use strict";
 
@@ -62,9 +65,9 @@ function check(ok, what) {
   console.log((ok ? "ok   " : "FAIL ") + what);
 }
 
-async function openPage(browser, base, query = "") {
+async function openPage(browser, base, query = "", clockMs = frozenMs) {
   const page = await browser.newPage(1400, 1100);
-  await page.send("Page.addScriptToEvaluateOnNewDocument", { source: "Date.now = () => " + frozenMs + ";" });
+  await page.send("Page.addScriptToEvaluateOnNewDocument", { source: "Date.now = () => " + clockMs + ";" });
   await page.goto(base + "/" + query);
   return page;
 }
@@ -328,6 +331,444 @@ async function view3d(browser, base) {
   check(page.errors.length === 0, "view3d: no errors in the page " + page.errors.join("; "));
 }
 
+// The native program's file for these options ([name, value] pairs) in a run
+// without a screen.
+function batch(name, options) {
+  const folder = path.join(args.scratch, "batch");
+  fs.mkdirSync(folder, { recursive: true });
+  const out = path.join(folder, name);
+  fs.rmSync(out, { force: true });
+  const { DISPLAY, ...env } = process.env;
+  execFileSync(args.povvesk, ["--batch", ...options.map(([n, v]) => "--" + n + "=" + v), out],
+    { env, stdio: ["ignore", "ignore", "pipe"] });
+  return fs.readFileSync(out);
+}
+
+// Presses Return at each prompt of the dialogue, once its text shows; `shown[i]`, when
+// given, is what the end of the screen's text must match then (the value offered).
+async function returns(page, shown, what) {
+  for (let i = 0; i < prompts.length; ++i) {
+    await page.waitFor(shows(prompts[i]), 30000, rowsText);
+    if (shown && shown[i]) {
+      const text = await page.evaluate(rowsText);
+      check(shown[i].test(text.trimEnd() + " "),
+        what + ": prompt " + (i + 1) + " offers the address's value: " + text.trimEnd().split("\n").pop());
+    }
+    await page.key("Enter");
+  }
+}
+
+// W at the prompt after the redraw, and the file the browser downloads into `folder`.
+async function writeAndDownload(browser, page, folder, name) {
+  await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 120000, rowsText);
+  await page.type("W");
+  await page.waitFor(messageText + ".includes('ended')", 30000, messageText);
+  return downloaded(folder, name, 30000);
+}
+
+async function downloadsInto(browser, name) {
+  const folder = path.join(args.scratch, name);
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder, { recursive: true });
+  await browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+  return folder;
+}
+
+// The "This packing again" link's address, as [name, value] pairs; null when none.
+async function againLink(page) {
+  const href = await page.evaluate("(document.getElementById('again-link') || {}).href || null");
+  if (!href) return null;
+  return { href, pairs: [...new URL(href).searchParams] };
+}
+
+const againNames = ["file", "seed", "ray-tracer", "bounds", "depth", "textures", "spheres", "min-radius",
+  "max-radius", "distribution"];
+
+// Opens the again link at another second of the clock, presses Return through the
+// dialogue and W: the download must be `want`.
+async function reopen(browser, base, what, link, name, want) {
+  const folder = await downloadsInto(browser, what.replace(/\W+/g, "-") + "-again");
+  const page = await openPage(browser, base, link.href.slice(base.length + 1), frozenMs + 86400 * 1000 + 23000);
+  await returns(page, null, what);
+  const file = await writeAndDownload(browser, page, folder, name);
+  check(file !== null && Buffer.compare(file, want) === 0,
+    what + ": the again link, opened at another second with Return through the dialogue and W, gives the same " +
+      want.length + " bytes");
+  check(page.errors.length === 0, what + ": no errors in the again link's page " + page.errors.join("; "));
+  await page.close();
+}
+
+// The settings and the seed in the address: the dialogue's first values, the download
+// the native program's batch file for them whatever the clock says, and the again
+// link's address (file, seed, every setting) giving the same bytes.
+async function seeded(browser, base) {
+  const what = "seed and settings in the address";
+  const folder = await downloadsInto(browser, "seeded");
+  const options = [["seed", "4711"], ["bounds", "3"], ["depth", "100"], ["textures", "3"], ["spheres", "300"],
+    ["max-radius", "40"], ["distribution", "2"]];
+  const query = "?file=scene.inc&" + options.map(([n, v]) => n + "=" + v).join("&");
+  const page = await openPage(browser, base, query, frozenMs + 3600 * 1000 + 7000);
+  await returns(page, [/Choice \[1\] : $/, /Choice \[3\] : $/, /\[100\] : $/, /Textures \[3\] : $/,
+    /\(1-5000\) \[300\] : $/, /\[0\.0100 \] : $/, /\[40\.000000\] : $/, /Choice \[2\] : $/], what);
+  const file = await writeAndDownload(browser, page, folder, "scene.inc");
+  const want = batch("scene.inc", options);
+  check(file !== null && Buffer.compare(file, want) === 0,
+    what + ": the download equals povvesk --batch's file for " + query + " (" + want.length + " bytes)");
+  const link = await againLink(page);
+  check(link !== null, what + ": the page shows a link to this packing again");
+  if (!link) return;
+  const got = Object.fromEntries(link.pairs);
+  check(JSON.stringify(link.pairs.map(([n]) => n)) === JSON.stringify(againNames) &&
+      got.file === "scene.inc" && got.seed === "4711" && got["ray-tracer"] === "1" && got.bounds === "3" &&
+      got.depth === "100" && got.textures === "3" && got.spheres === "300" && got.distribution === "2",
+    what + ": the link holds the file name, the seed and every setting: " + link.href);
+  check(page.errors.length === 0, what + ": no errors in the page " + page.errors.join("; "));
+  await page.close();
+  await reopen(browser, base, what, link, "scene.inc", want);
+}
+
+// No seed in the address, a redo with other answers, then W: the link carries the
+// written pass's seed (drawn from the clock) and settings; the native program's
+// batch run of it and the page opened at another second both give the download.
+async function redone(browser, base) {
+  const what = "a redo, then W";
+  const folder = await downloadsInto(browser, "redone");
+  const first = ["1", "1", "0", "1", "100", "2", "40", "1"];
+  const second = ["2", "3", "150", "4", "250", "1", "30", "3"];
+  const page = await openPage(browser, base, "?file=redo.inc");
+  await answer(page, first);
+  await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 60000, rowsText);
+  await page.type("R");
+  await answer(page, second);
+  const file = await writeAndDownload(browser, page, folder, "redo.inc");
+  const want = expected("redo-expected.inc",
+    [...first.map((a) => "line:" + a), "key:" + "R".charCodeAt(0), ...second.map((a) => "line:" + a),
+      "key:" + "W".charCodeAt(0)]);
+  check(file !== null && Buffer.compare(file, want) === 0,
+    what + ": the download equals the native program's file for that second (" + want.length + " bytes)");
+  const link = await againLink(page);
+  check(link !== null, what + ": the page shows a link to this packing again");
+  if (!link) return;
+  const got = Object.fromEntries(link.pairs);
+  check(JSON.stringify(link.pairs.map(([n]) => n)) === JSON.stringify(againNames) &&
+      /^\d+$/.test(got.seed) && +got.seed <= 65535 && got["ray-tracer"] === "2" && got.bounds === "3" &&
+      got.depth === "150" && got.textures === "4" && got.spheres === "250" && got.distribution === "3",
+    what + ": the link holds the seed and the second pass's settings: " + link.href);
+  const again = batch("redo.inc", link.pairs.filter(([n]) => n !== "file"));
+  check(Buffer.compare(again, want) === 0, what + ": povvesk --batch with the link's options writes the same bytes");
+  await page.close();
+  await reopen(browser, base, what, link, "redo.inc", want);
+}
+
+// A pass that gives up: the link asks for the spheres asked for, and so gives up the
+// same way.
+async function gaveUp(browser, base) {
+  const what = "a pass that gives up";
+  const folder = await downloadsInto(browser, "gave-up");
+  const page = await openPage(browser, base, "?bounds=2&spheres=5000&min-radius=10&max-radius=75&seed=99");
+  await returns(page, null, what);
+  const file = await writeAndDownload(browser, page, folder, "vesk.inc");
+  const placed = file && +file.toString("latin1").match(/Objects generated : +(\d+)/)[1];
+  const link = await againLink(page);
+  const got = link ? Object.fromEntries(link.pairs) : {};
+  check(placed > 0 && placed < 5000 && got.spheres === "5000" && got.seed === "99",
+    what + ": " + placed + " of 5000 placed; the link asks for 5000 again with seed 99: " + (link && link.href));
+  if (link) {
+    const again = batch("vesk.inc", link.pairs.filter(([n]) => n !== "file"));
+    check(file !== null && Buffer.compare(again, file) === 0,
+      what + ": povvesk --batch with the link's options writes the same " + again.length + " bytes");
+  }
+  await page.close();
+}
+
+// Addresses the program does not take: the page says the program's line and the
+// dialogue starts from the defaults; a name that is no setting is left out, said so.
+const wrongAddresses = [
+  { query: "?bounds=5", said: /--bounds 5: .*1, 2 or 3/ },
+  { query: "?bounds=2&seed=65536", said: /--seed 65536/ },
+  { query: "?bounds=3&spheres=6000", said: /--spheres 6000.*--batch/ },
+  { query: "?depth=deep&bounds=2", said: /--depth deep/ },
+  { query: "?file=a.inc&bounds=2&min-radius=0.001", said: /--min-radius 0\.001/ },
+  { query: "?textures=", said: /--textures/ },
+];
+
+async function wrongAddress(browser, base, c) {
+  const page = await openPage(browser, base, c.query);
+  await page.waitFor(shows(prompts[0]), 30000, rowsText);
+  const note = await page.evaluate(messageText);
+  check(c.said.test(note) && /dialogue starts from the defaults/.test(note), c.query + ": the page says: " + note);
+  for (const [i, value] of [[0, /Choice \[1\] : $/], [1, /Choice \[1\] : $/], [2, /\[0\] : $/]]) {
+    await page.waitFor(shows(prompts[i]), 30000, rowsText);
+    const text = (await page.evaluate(rowsText)).trimEnd() + " ";
+    check(value.test(text), c.query + ": prompt " + (i + 1) + " offers the default: " + text.split("\n").pop());
+    await page.key("Enter");
+  }
+  check(page.errors.length === 0, c.query + ": no errors in the page " + page.errors.join("; "));
+  await page.close();
+}
+
+async function notASetting(browser, base) {
+  const page = await openPage(browser, base, "?sphere=800&bounds=2&utm_source=x");
+  await page.waitFor(shows(prompts[0]), 30000, rowsText);
+  const note = await page.evaluate(messageText);
+  check(note === "Not a setting of the page, left out: sphere, utm_source.", "a name that is no setting: " + note);
+  await page.key("Enter");
+  await page.waitFor(shows(prompts[1]), 30000, rowsText);
+  const text = (await page.evaluate(rowsText)).trimEnd() + " ";
+  check(/Choice \[2\] : $/.test(text), "a name that is no setting: the others are taken (bounds 2 offered)");
+  await page.close();
+}
+
+// The page at a phone's size and in a small window: the screen fitted whole, the
+// dialogue answered (on the phone through the page's input, as an on-screen keyboard
+// types, and W by its button), the download the program's file for that second, the
+// page's controls large enough for a finger and clear of the screen, and the 3D view
+// inside the window, turned by a finger or the mouse.
+const devices = [
+  { name: "phone", width: 390, height: 844, scale: 3, mobile: true, touch: true, shot: "web-phone" },
+  { name: "phone held sideways", width: 844, height: 390, scale: 3, mobile: true, touch: true },
+  { name: "small window", width: 500, height: 400, scale: 1, mobile: false, touch: false, shot: "web-small" },
+  { name: "small window with touch", width: 500, height: 400, scale: 1, mobile: false, touch: true },
+  // Below the size where the glyphs can be read: still whole, and said so.
+  { name: "tiny window", width: 300, height: 260, scale: 1, mobile: false, touch: false, tiny: true },
+];
+
+// Where an element is, and the window's size and scrolling: [x, y, width, height] and
+// what the page could scroll by.
+const rectOf = (selector) =>
+  "(() => { const e = document.querySelector(" + JSON.stringify(selector) + "); if (!e || !e.offsetParent) return null;" +
+  " const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()";
+const layout = `(() => {
+  const s = document.scrollingElement;
+  return { width: innerWidth, height: innerHeight, scrollX: s.scrollWidth - innerWidth,
+    scrollY: s.scrollHeight - innerHeight, smooth: document.getElementById("screen").classList.contains("smooth"),
+    device: devicePixelRatio };
+})()`;
+
+// The screen inside the window whole, the largest 4:3 that fits above the status line,
+// and the page not scrollable.
+async function fitted(page, what) {
+  const box = await page.evaluate(rectOf("#screen"));
+  const status = await page.evaluate(rectOf("#status"));
+  const w = await page.evaluate(layout);
+  const inside = box[0] >= 0 && box[1] >= 0 && box[0] + box[2] <= w.width + 0.01 && box[1] + box[3] <= w.height + 0.01;
+  // The largest size that fits, or a whole factor of device pixels near it.
+  const fits = Math.min(w.width / 640, (w.height - status[3]) / 480);
+  const whole = Math.floor(fits * w.device) / w.device;
+  const largest = w.smooth ? Math.abs(box[2] - w.width) <= 1 || Math.abs(box[3] + status[3] - w.height) <= 1
+    : Math.abs(box[2] - 640 * whole) < 0.05 && whole >= fits * 0.875;
+  check(inside && largest && Math.abs(box[2] * 3 - box[3] * 4) <= 4 && w.scrollX <= 0 && w.scrollY <= 0,
+    what + ": the screen, " + box[2] + " x " + box[3] + (w.smooth ? " scaled smoothly" : " crisp") +
+      ", fits " + w.width + " x " + w.height + " whole above the status line (" + status[3] +
+      " high), nothing to scroll (" + w.scrollX + ", " + w.scrollY + ")");
+}
+
+async function tap(page, selector) {
+  const r = await page.evaluate(rectOf(selector));
+  const [x, y] = [r[0] + r[2] / 2, r[1] + r[3] / 2];
+  await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+  await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+async function click(page, selector) {
+  const r = await page.evaluate(rectOf(selector));
+  const [x, y] = [r[0] + r[2] / 2, r[1] + r[3] / 2];
+  await page.send("Input.dispatchMouseEvent", { type: "mousePressed", x, y, button: "left", buttons: 1, clickCount: 1 });
+  await page.send("Input.dispatchMouseEvent", { type: "mouseReleased", x, y, button: "left", buttons: 0, clickCount: 1 });
+}
+
+// POVVESK_SCREENSHOTS=DIR keeps a picture of the window down to the end of what it
+// shows (DIR/SHOT-SUFFIX.png), for the README.
+async function screenshot(page, d, suffix) {
+  if (!process.env.POVVESK_SCREENSHOTS || !d.shot) return;
+  const bottom = await page.evaluate(
+    "Math.max(...[...document.body.children].filter((e) => e.offsetParent).map((e) => e.getBoundingClientRect().bottom))");
+  const clip = { x: 0, y: 0, width: d.width, height: Math.min(d.height, Math.ceil(bottom) + 8), scale: 1 };
+  const shot = await page.send("Page.captureScreenshot", { format: "png", clip });
+  fs.writeFileSync(path.join(process.env.POVVESK_SCREENSHOTS, d.shot + suffix + ".png"), Buffer.from(shot.data, "base64"));
+}
+
+async function onDevice(browser, base, d) {
+  const what = d.name + " (" + d.width + " x " + d.height + (d.touch ? ", touch" : "") + ")";
+  const folder = await downloadsInto(browser, d.name.replace(/\W+/g, "-"));
+  const page = await browser.newPage(d.width, d.height);
+  await page.send("Emulation.setDeviceMetricsOverride",
+    { width: d.width, height: d.height, deviceScaleFactor: d.scale, mobile: d.mobile });
+  if (d.touch) await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  await page.send("Page.addScriptToEvaluateOnNewDocument", { source: "Date.now = () => " + frozenMs + ";" });
+  await page.goto(base + "/?file=small.inc");
+  await page.waitFor(shows(prompts[0]), 30000, rowsText);
+  await fitted(page, what + " at the first prompt");
+  const note = await page.evaluate("document.getElementById('small').hidden ? null : document.getElementById('small').textContent");
+  if (d.tiny) {
+    check(note === "Too small to read: enlarge the window.", what + ": the page says the screen is too small to read: " + note);
+    await page.close();
+    return;
+  }
+  check(note === null, what + ": the screen is large enough to read (no note)");
+
+  // The answers (the fifth typed 3009, then Backspace), each followed by Enter: whole
+  // spheres in a ball 200 deep, which the 3D view shows from every side. On a touch
+  // device each is text inserted into the page's input, as an on-screen keyboard does.
+  const answers = ["1", "3", "200", "3", "300", "1", "30", "2"];
+  const typed = ["1", "3", "200", "3", "3009", "1", "30", "2"];
+  if (d.touch) {
+    const hint = await page.evaluate("document.getElementById('hint').hidden ? null : document.getElementById('hint').textContent");
+    check(hint === "Tap the screen to type.", what + ": the page says how to bring up the keyboard: " + hint);
+    // A finger's drag over the screen is no tap: no keyboard.
+    const r = await page.evaluate(rectOf("#screen"));
+    const [x, y] = [r[0] + r[2] / 2, r[1] + r[3] / 2];
+    await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+    await page.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: x + 60, y }] });
+    await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    const dragged = await page.evaluate("document.activeElement.id");
+    check(dragged !== "keyboard", what + ": a drag over the screen does not bring up the keyboard: " + dragged);
+    await tap(page, "#screen");
+    await page.waitFor("document.getElementById('hint').hidden", 10000, "'the hint still shows'");
+    if (d.mobile) {
+      // The on-screen keyboard up: the window above it, a little over half as tall.
+      await page.send("Emulation.setDeviceMetricsOverride",
+        { width: d.width, height: Math.round(d.height * 0.55), deviceScaleFactor: d.scale, mobile: d.mobile });
+      await page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+      await fitted(page, what + " with the on-screen keyboard up");
+      const note = await page.evaluate("document.getElementById('small').hidden ? null : document.getElementById('small').textContent");
+      check(d.width < d.height ? note === null : note === "Too small to read: turn the screen, or zoom in.",
+        what + " with the on-screen keyboard up: " + (note || "readable"));
+      await page.send("Emulation.setDeviceMetricsOverride",
+        { width: d.width, height: d.height, deviceScaleFactor: d.scale, mobile: d.mobile });
+      await page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+    }
+    const focused = await page.evaluate("document.activeElement.id");
+    check(focused === "keyboard", what + ": a tap on the screen focuses the page's input: " + focused);
+    const kept = await page.evaluate(
+      "(() => { const k = document.getElementById('keyboard'); return ['autocomplete', 'autocorrect', 'autocapitalize', 'spellcheck'].map((a) => k.getAttribute(a)); })()");
+    check(JSON.stringify(kept) === JSON.stringify(["off", "off", "off", "false"]),
+      what + ": the input is kept from autocompletion, autocorrection, capitals and suggestions: " + kept);
+  } else {
+    await click(page, "#screen");
+    check((await page.evaluate("document.activeElement.id")) === "screen" &&
+        (await page.evaluate("document.getElementById('keyboard').hidden")),
+      what + ": a click gives the screen the focus; the input for an on-screen keyboard stays hidden");
+  }
+  for (let i = 0; i < typed.length; ++i) {
+    await page.waitFor(shows(prompts[i]), 30000, rowsText);
+    if (!d.touch) {
+      await page.type(typed[i]);
+      if (typed[i] !== answers[i]) await page.key("Backspace");
+    } else if (i === 6) {
+      // A keyboard that composes: "3" underlined, then "30" taken.
+      await page.send("Input.imeSetComposition", { text: "3", selectionStart: 1, selectionEnd: 1 });
+      await page.send("Input.insertText", { text: typed[i] });
+    } else {
+      await page.send("Input.insertText", { text: typed[i] });
+      if (typed[i] !== answers[i]) {
+        // Backspace as an on-screen keyboard gives it: a key that names nothing, and
+        // the input's text one character shorter.
+        await page.send("Input.dispatchKeyEvent",
+          { type: "rawKeyDown", key: "Unidentified", windowsVirtualKeyCode: 229, commands: ["deleteBackward"] });
+        await page.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Unidentified", windowsVirtualKeyCode: 229 });
+      }
+    }
+    await page.key("Enter");
+  }
+  await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 60000, rowsText);
+  await fitted(page, what + " at the prompt after the redraw");
+  const keys = await page.evaluate("[...document.querySelectorAll('#keys button')].map((b) => b.textContent)");
+  await screenshot(page, d, "");
+  const others = await page.evaluate(
+    "[...document.querySelectorAll('#status button, #status a')].filter((e) => e.offsetParent && !e.closest('#keys')).map((e) => e.textContent)");
+  check(others.length === 0, what + ": while the program runs the page shows none of its own controls: " + others);
+  if (d.touch) {
+    const canvas = await page.evaluate(rectOf("#screen"));
+    const buttons = await page.evaluate(
+      "[...document.querySelectorAll('#keys button')].map((b) => { const r = b.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })");
+    check(JSON.stringify(keys) === '["W","Q","R"]' &&
+        buttons.every((r) => r[2] >= 44 && r[3] >= 44 && r[1] >= canvas[1] + canvas[3] && r[1] + r[3] <= d.height),
+      what + ": buttons for the prompt's keys, large enough to tap, below the screen: " + keys + " " + JSON.stringify(buttons));
+    await tap(page, "#keys button[data-key=W]");
+  } else {
+    check(keys.length === 0 && (await page.evaluate("document.getElementById('keys').hidden")),
+      what + ": no buttons for the keys on a desktop");
+    await page.type("W");
+  }
+  await page.waitFor(messageText + ".includes('ended')", 30000, messageText);
+  const file = await downloaded(folder, "small.inc", 30000);
+  const want = expected(d.name.replace(/\W+/g, "-") + "-expected.inc",
+    [...answers.map((a) => "line:" + a), "key:" + "W".charCodeAt(0)]);
+  check(file !== null && Buffer.compare(file, want) === 0,
+    what + ": the downloaded small.inc equals the native program's file for that second (" + want.length + " bytes)");
+  await page.waitFor("document.getElementById('keys').hidden", 10000, messageText);
+  await fitted(page, what + " after W");
+
+  // The page's controls: a finger's size on a touch device, inside the window, below
+  // the screen.
+  const controls = await page.evaluate(`(() => {
+    const screen = document.getElementById("screen").getBoundingClientRect();
+    return [...document.querySelectorAll("#status button, #status a")].filter((e) => e.offsetParent).map((e) => {
+      const r = e.getBoundingClientRect();
+      return { name: e.textContent, tall: r.height, wide: r.width, clear: r.top >= screen.bottom,
+        inside: r.left >= 0 && r.right <= innerWidth && r.bottom <= innerHeight };
+    });
+  })()`);
+  check(controls.length === 5 && controls.every((c) => c.clear && c.inside && (!d.touch || (c.tall >= 44 && c.wide >= 44))),
+    what + ": the page's controls are inside the window, below the screen" + (d.touch ? ", at least 44 x 44" : "") +
+      ": " + controls.map((c) => c.name + " " + Math.round(c.wide) + "x" + Math.round(c.tall)).join(", "));
+
+  // The 3D view, inside the window once scrolled to, turned by a drag.
+  const view = "[...document.querySelectorAll('#message button')].find((b) => b.textContent === 'View in 3D')";
+  await page.evaluate(view + ".setAttribute('data-view', '')");
+  if (d.touch) await tap(page, "#message button[data-view]");
+  else await click(page, "#message button[data-view]");
+  await page.waitFor("window.povvesk3d && window.povvesk3d.frames > 0", 60000, messageText);
+  await page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+  const box = await page.evaluate(rectOf("#view3d canvas"));
+  check(box[0] >= 0 && box[1] >= -0.5 && box[0] + box[2] <= d.width + 0.5 && box[1] + box[3] <= d.height + 0.5,
+    what + ": the 3D view, " + box[2] + " x " + box[3] + ", is inside the window at " + box[0] + ", " + box[1]);
+  const seen = await page.evaluate(canvasSeen);
+  check(seen.lit > seen.pixels * 0.05, what + ": the 3D view shows the spheres (" + seen.lit + " of " + seen.pixels +
+    " pixels lit)");
+  const [cx, cy] = [box[0] + box[2] / 2, box[1] + box[3] / 2];
+  if (d.touch) {
+    const touch = (type, points) => page.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+    await touch("touchStart", [{ x: cx, y: cy }]);
+    for (let i = 1; i <= 5; ++i) await touch("touchMove", [{ x: cx - 20 * i, y: cy + 5 * i }]);
+    await touch("touchEnd", []);
+  } else {
+    const mouse = (type, x, y, buttons) =>
+      page.send("Input.dispatchMouseEvent", { type, x, y, button: "left", buttons, clickCount: 1 });
+    await mouse("mousePressed", cx, cy, 1);
+    for (let i = 1; i <= 5; ++i) await mouse("mouseMoved", cx + 20 * i, cy + 5 * i, 1);
+    await mouse("mouseReleased", cx + 100, cy + 25, 0);
+  }
+  await page.waitFor("(" + canvasSeen + ").sum !== " + seen.sum, 30000, "window.povvesk3d.frames");
+  const turned = await page.evaluate(canvasSeen);
+  check(turned.lit > turned.pixels * 0.05,
+    what + ": a " + (d.touch ? "finger's" : "mouse") + " drag turns the packing, still in view (" + turned.lit + " of " +
+      turned.pixels + " pixels lit)");
+  if (d.touch) await screenshot(page, d, "-3d");
+  if (d.mobile) {
+    // The phone turned: the 3D view follows, still no larger than the window.
+    await page.send("Emulation.setDeviceMetricsOverride",
+      { width: d.height, height: d.width, deviceScaleFactor: d.scale, mobile: d.mobile });
+    await page.waitFor("(() => { const c = document.querySelector('#view3d canvas');" +
+      " return c.clientWidth <= innerWidth && c.clientHeight <= innerHeight && c.clientWidth !== " + box[2] + "; })()",
+      10000, "(() => { const c = document.querySelector('#view3d canvas'); return c.clientWidth + ' x ' + c.clientHeight; })()");
+    const turnedBox = await page.evaluate(rectOf("#view3d canvas"));
+    check(turnedBox[2] <= d.height && turnedBox[3] <= d.width && turnedBox[2] !== box[2],
+      what + ": turned to " + d.height + " x " + d.width + ", the 3D view follows: " + turnedBox[2] + " x " + turnedBox[3]);
+  }
+  check(page.errors.length === 0, what + ": no errors in the page " + page.errors.join("; "));
+  await page.close();
+}
+
+async function address(browser, base) {
+  await seeded(browser, base);
+  await redone(browser, base);
+  await gaveUp(browser, base);
+  for (const c of wrongAddresses) await wrongAddress(browser, base, c);
+  await notASetting(browser, base);
+}
+
 (async () => {
   if (!args.page || !fs.existsSync(path.join(args.page, "povvesk.wasm"))) {
     skip("the web page is not built (./web.sh --build makes build-web/page/)");
@@ -339,7 +780,7 @@ async function view3d(browser, base) {
   const base = "http://127.0.0.1:" + server.address().port;
   // WebGL without a GPU: Chromium's own software renderer, SwiftShader.
   const browser = Browser.launch(args.chromium, path.join(args.scratch, "profile"),
-    args.group === "view3d" ? ["--enable-unsafe-swiftshader", "--use-angle=swiftshader"] : []);
+    args.group === "view3d" || args.group === "devices" ? ["--enable-unsafe-swiftshader", "--use-angle=swiftshader"] : []);
   if (!(await browser.ready())) {
     server.close();
     skip("Chromium does not start here: " + browser.stderr.split("\n").slice(-3).join(" "));
@@ -349,6 +790,10 @@ async function view3d(browser, base) {
       for (const c of fileCases) await writes(browser, base, c);
     } else if (args.group === "view3d") {
       await view3d(browser, base);
+    } else if (args.group === "devices") {
+      for (const d of devices) await onDevice(browser, base, d);
+    } else if (args.group === "address") {
+      await address(browser, base);
     } else {
       for (const c of endingCases) await ends(browser, base, c);
     }

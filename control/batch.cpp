@@ -1,0 +1,157 @@
+#include "control/batch.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "control/options.h"
+#include "control/output_file.h"
+#include "control/program.h"
+#include "core/settings.h"
+#include "display/console.h"
+#include "display/graphics.h"
+#include "packing/placement.h"
+#include "packing/table.h"
+
+namespace povvesk {
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// The progress line on a terminal's standard error: spheres placed of those asked and
+// the rate, shown once placement has taken a second and then four times a second at
+// most; the clock is read every 256 spheres only.
+struct progress_line {
+  std::int32_t asked = 0;
+  clock_type::time_point start, last;
+  bool shown = false;
+};
+progress_line progress;
+
+// What clears the line: a carriage return, blanks over it, a carriage return. Also
+// written by the signal handler, so it lives in plain memory.
+char clear_text[128];
+volatile std::sig_atomic_t clear_length = 0;
+
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction saved_actions[std::size(stop_signals)];
+bool handlers_set = false;
+
+// A stop while the line shows: the line is cleared, then the signal ends the process
+// as it would have (it is blocked in here, and comes once the handler returns).
+void clear_and_stop(int sig) {
+  if (clear_length > 0) (void)!write(STDERR_FILENO, clear_text, clear_length);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void set_handlers() {
+  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
+    sigaction(stop_signals[i], nullptr, &saved_actions[i]);
+    // A signal the caller ignores (nohup's hangup) stays ignored.
+    if (saved_actions[i].sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = clear_and_stop;
+    sigemptyset(&action.sa_mask);
+    sigaction(stop_signals[i], &action, nullptr);
+  }
+  handlers_set = true;
+}
+
+void restore_handlers() {
+  if (!handlers_set) return;
+  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
+    sigaction(stop_signals[i], &saved_actions[i], nullptr);
+  }
+  handlers_set = false;
+}
+
+void show_progress(int placed) {
+  if ((placed & 255) != 0) return;
+  const clock_type::time_point now = clock_type::now();
+  if (now - progress.start < std::chrono::seconds(1)) return;
+  if (progress.shown && now - progress.last < std::chrono::milliseconds(250)) return;
+  progress.last = now;
+  const double seconds = std::chrono::duration<double>(now - progress.start).count();
+  char line[sizeof clear_text - 2];
+  const int length = std::snprintf(line, sizeof line, "\rpovvesk: %d of %d spheres, %.0f a second",
+                                   placed, progress.asked, placed / seconds);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof line) return;
+  const int old_length = clear_length > 0 ? static_cast<int>(clear_length) - 2 : 0;
+  // Blanks over the rest of a longer line before it.
+  std::fprintf(stderr, "%s%*s", line, std::max(0, old_length - (length - 1)), "");
+  std::fflush(stderr);
+  if (!progress.shown) set_handlers();
+  progress.shown = true;
+  const int width = std::max(length - 1, old_length);
+  clear_length = 0;
+  clear_text[0] = '\r';
+  std::memset(clear_text + 1, ' ', static_cast<std::size_t>(width));
+  clear_text[width + 1] = '\r';
+  clear_length = width + 2;
+}
+
+void clear_progress() {
+  if (progress.shown) {
+    std::fwrite(clear_text, 1, static_cast<std::size_t>(clear_length), stderr);
+    std::fflush(stderr);
+  }
+  restore_handlers();
+  progress = {};
+  clear_length = 0;
+}
+
+}  // namespace
+
+int batch_main(const char* name) {
+  if (!check_output_untouched(name)) {
+    const int reason = errno;
+    std::printf("## Error!  Can't open %s ... aborting\n", name);
+    std::fflush(stdout);
+    std::fprintf(stderr, "povvesk: %s: %s\n", name, std::strerror(reason));
+    return 1;
+  }
+  table_slots = std::max(MAX_CIRCLES, static_cast<int>(num_circles));
+  std::vector<circle_type> table(static_cast<std::size_t>(table_slots) + 1);
+  c = table.data();
+  // No screen: the placement's outlines and console lines go nowhere, and it never
+  // looks at the keyboard.
+  silence_console(true);
+  set_keyboard_polling(false);
+  xmax = getmaxx();
+  ymax = getmaxy();
+
+  const std::int32_t asked = num_circles;
+  if (isatty(STDERR_FILENO)) {
+    progress.asked = asked;
+    progress.start = clock_type::now();
+    set_placement_hook(show_progress);
+  }
+  generate_circles();
+  set_placement_hook(nullptr);
+  clear_progress();
+  note_pass(asked);
+  // As the pass's sort and redraw leave them for the write key.
+  std::qsort(c, static_cast<std::size_t>(num_circles), sizeof(circle_type), sort_function);
+  N = num_circles;
+
+  const bool written = write_packing(name);
+  const int reason = errno;
+  report_write(name, written, reason);
+
+  silence_console(false);
+  set_keyboard_polling(true);
+  c = nullptr;
+  table_slots = MAX_CIRCLES;
+  return written ? 0 : 1;
+}
+
+}  // namespace povvesk

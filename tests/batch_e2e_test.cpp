@@ -1,0 +1,319 @@
+// The built program with --batch, from outside: with no terminal and no display it
+// writes the golden files at their seed and settings; the command that a W in the
+// terminal names makes that file again, byte for byte; its progress shows on a
+// terminal and nowhere else; a stop signal ends it by that signal with the file as it
+// was.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "tests/files.h"
+#include "tests/tmux_harness.h"
+
+namespace povvesk {
+namespace {
+
+namespace fs = std::filesystem;
+using pty::binary;
+using testing::read_file;
+using testing::run_result;
+
+const std::string mine = "#declare Mine = sphere { <0, 0, 0> 1 }\n";
+
+fs::path scratch(const char* name) {
+  std::string pattern = (fs::temp_directory_path() / ("povvesk-" + std::string(name) + "-XXXXXX"));
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+// No terminal and no desktop: standard input /dev/null, standard output a pipe (to
+// cat), DISPLAY and WAYLAND_DISPLAY unset, TERM=dumb.
+testing::command without_a_terminal(const fs::path& dir, std::vector<std::string> args) {
+  std::vector<std::string> argv = {"sh", "-c", "{ \"$@\"; echo $? > status; } | cat", "sh", binary};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return {.argv = argv,
+          .env = testing::environment({"TERM=dumb"}, {"DISPLAY", "WAYLAND_DISPLAY"}),
+          .cwd = dir};
+}
+
+// The golden files came from a dialogue at 2026-01-01 00:00:00 UTC, whose second
+// 1767225600 is 47360 in 16 bits; the answers were these settings.
+TEST(Batch, WithoutATerminalWritesTheGoldenFilesAtTheirSeed) {
+  const fs::path dir = scratch("batch-golden");
+  ASSERT_FALSE(dir.empty());
+  for (const char* dialect : {"2.0", "1.0"}) {
+    const std::string name = std::string("deep-") + dialect + ".inc";
+    const std::string kind = dialect[0] == '2' ? "1" : "2";
+    const run_result r = testing::run(
+        without_a_terminal(dir, {"--batch", "--seed", "47360", "--ray-tracer", kind, "--depth",
+                                 "123.45", "--textures", "12", "--spheres", "30", "--min-radius",
+                                 "0.1234", "--max-radius", "12.34", "--distribution", "2", name}),
+        pty::wait_limit);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir / "status"), "0\n");
+    EXPECT_EQ(r.out, "") << "nothing on standard output";
+    EXPECT_EQ(r.err, "povvesk: " + name +
+                         ": 30 spheres; again with: povvesk --batch --seed 47360 --ray-tracer " +
+                         kind +
+                         " --bounds 1 --depth 123.45 --textures 12 --spheres 30 --min-radius "
+                         "0.1234 --max-radius 12.34 --distribution 2 " +
+                         name + "\n");
+    EXPECT_TRUE(read_file(dir / name) == read_file(fs::path(POVVESK_TEST_DATA) / name))
+        << "differs from tests/data/" << name << ": " << dir / name;
+  }
+  fs::remove_all(dir);
+}
+
+// The seconds of processor time the process has used so far, from /proc.
+double cpu_seconds(pid_t pid) {
+  std::istringstream stat(read_file("/proc/" + std::to_string(pid) + "/stat"));
+  std::string field;
+  // The name, field 2, is in parentheses and may hold blanks: read on from its end.
+  std::getline(stat, field, ')');
+  long ticks[2] = {};
+  for (int k = 3; k <= 15 && stat >> field; ++k) {
+    if (k == 14) ticks[0] = std::stol(field);
+    if (k == 15) ticks[1] = std::stol(field);
+  }
+  return static_cast<double>(ticks[0] + ticks[1]) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A placement of a million spheres, long enough to be caught in the middle.
+const std::vector<std::string> long_run = {
+    "--batch", "--seed", "1", "--depth", "1000", "--spheres", "1000000", "--distribution", "3"};
+
+// The process `pid`, stopped (SIGSTOP), has not begun to replace its file in `dir`:
+// no temporary file is there and SIGTERM is not held, so a SIGTERM sent now ends it
+// as soon as it goes on. False (the process stays stopped) when it is too late.
+bool stopped_before_the_write(pid_t pid, const fs::path& dir) {
+  if (kill(pid, SIGSTOP) != 0) return false;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  const auto deadline = std::chrono::steady_clock::now() + pty::wait_limit;
+  for (;;) {
+    const std::string stat = read_file(proc + "/stat");
+    const std::size_t end = stat.rfind(')');
+    if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T') break;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename().string().starts_with(".povvesk-")) return false;
+  }
+  std::istringstream status(read_file(proc + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk:")) {
+      const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+      return (blocked & (1ull << (SIGTERM - 1))) == 0;
+    }
+  }
+  return false;
+}
+
+// Ends the stopped process with SIGTERM.
+void terminate_stopped(pid_t pid) {
+  kill(pid, SIGTERM);
+  kill(pid, SIGCONT);
+}
+
+// Standard error a file: no progress, even after more than a second of placement.
+// SIGTERM then ends the run by its signal, the file as it was and nothing beside it.
+TEST(Batch, NoProgressOffATerminalAndATerminationLeavesTheFile) {
+  const fs::path dir = scratch("batch-term");
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir / "scene.inc") << mine;
+  std::vector<std::string> args = long_run;
+  args.push_back("scene.inc");
+  std::vector<std::string> argv = {binary};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing::child run({.argv = argv,
+                      .env = testing::environment({"TERM=dumb"}, {"DISPLAY", "WAYLAND_DISPLAY"}),
+                      .cwd = dir});
+  ASSERT_TRUE(run.started());
+  // More than a second of its own processor time, so more than a second of placement.
+  const auto deadline = std::chrono::steady_clock::now() + pty::wait_limit;
+  while (cpu_seconds(run.pid()) < 1.2 && std::chrono::steady_clock::now() < deadline) {
+    if (run.wait_for(std::chrono::milliseconds(20))) {
+      GTEST_SKIP() << "the million spheres took less than 1.2 s of processor time";
+    }
+  }
+  EXPECT_EQ(run.err(), "") << "progress written to a file";
+  if (!stopped_before_the_write(run.pid(), dir)) {
+    kill(run.pid(), SIGCONT);
+    GTEST_SKIP() << "the placement was over before it could be stopped";
+  }
+  terminate_stopped(run.pid());
+  const std::optional<int> status = run.wait_for(pty::wait_limit);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 128 + SIGTERM);
+  EXPECT_EQ(run.err(), "");
+  EXPECT_EQ(run.out(), "");
+  EXPECT_EQ(read_file(dir / "scene.inc"), mine);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"scene.inc"});
+  fs::remove_all(dir);
+}
+
+class BatchInATerminal : public pty::terminal_run {};
+
+// On a terminal the progress line shows once placement has taken a second; SIGTERM
+// then clears it and ends the run by its signal, the file as it was.
+TEST_F(BatchInATerminal, ShowsProgressAndATerminationClearsIt) {
+  std::ofstream(out()) << mine;
+  stderr_on_terminal_ = true;
+  std::vector<std::string> args = long_run;
+  args.push_back(out().string());
+  start(args);
+  const std::regex progress(R"(povvesk: \d+ of 1000000 spheres, \d+ a second)");
+  ASSERT_TRUE(wait_for([&](const std::vector<std::string>& rows) {
+    return !rows.empty() && std::regex_search(rows[0], progress);
+  })) << shown_;
+  const pid_t pid = program_pid();
+  if (!stopped_before_the_write(pid, dir_)) {
+    kill(pid, SIGCONT);
+    GTEST_SKIP() << "the placement was over before it could be stopped";
+  }
+  terminate_stopped(pid);
+  ASSERT_EQ(status(), 128 + SIGTERM);
+  expect_terminal_restored();
+  EXPECT_EQ(shown_.find("spheres"), std::string::npos) << "the progress line stays:\n" << shown_;
+  EXPECT_EQ(read_file(out()), mine);
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    EXPECT_FALSE(e.path().filename().string().starts_with(".povvesk-")) << e.path();
+  }
+}
+
+// A run that ends by itself: the progress line, once shown, is gone at the end, where
+// the line that makes the packing again stands. A million spheres of the benchmarks'
+// setting that places them all (some 4 s here), written to /dev/null.
+TEST_F(BatchInATerminal, ClearsTheProgressLineAtTheEnd) {
+  stderr_on_terminal_ = true;
+  start({"--batch", "--seed", "1994", "--bounds", "2", "--depth", "100", "--min-radius", "0.1",
+         "--max-radius", "12", "--spheres", "1000000", "/dev/null"});
+  const std::regex progress(R"(povvesk: \d+ of 1000000 spheres, \d+ a second)");
+  bool seen = false;
+  ASSERT_TRUE(wait_for([&](const std::vector<std::string>& rows) {
+    seen = seen || (!rows.empty() && std::regex_search(rows[0], progress));
+    return shown_.find("povvesk ended") != std::string::npos;
+  })) << shown_;
+  ASSERT_EQ(status(), 0);
+  if (!seen) GTEST_SKIP() << "the placement took less than a second";
+  const std::vector<std::string> rows = testing::lines_of(shown_);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0].substr(0, 80),
+            std::string("povvesk: /dev/null: 1000000 spheres; again with: povvesk --batch --seed "
+                        "1994 --ray-tracer 1 --bounds 2 --depth 100")
+                .substr(0, 80));
+  EXPECT_EQ(shown_.find("a second"), std::string::npos) << "the progress line stays:\n" << shown_;
+}
+
+// A pass in the terminal, written with W: the line after it names the command that
+// makes the same file again, and so it does, byte for byte, in another folder under
+// the same name (one that needs quoting). The clock stands at 2026-12-20 03:14:15
+// UTC, whose second is 18439 in 16 bits.
+struct again_case {
+  const char* name;
+  std::vector<std::string> options;  // before the name
+  std::vector<std::string> answers;  // the first pass's
+  bool redo;                         // then R and a second pass of Return only
+  std::string seed;                  // the seed the line must name
+};
+
+void PrintTo(const again_case& a, std::ostream* os) {
+  *os << a.name;
+}
+
+class AgainLine : public pty::terminal_run, public ::testing::WithParamInterface<again_case> {};
+
+TEST_P(AgainLine, MakesTheFileWrittenInTheTerminal) {
+  const again_case& a = GetParam();
+  const std::string name = "it's a scene.inc";
+  std::vector<std::string> args = a.options;
+  args.push_back(name);
+  start(args);
+  dialogue(a.answers);
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  if (a.redo) {
+    keys({"R"});
+    dialogue(std::vector<std::string>(8, ""));
+    ASSERT_TRUE(wait_for_choice()) << shown_;
+  }
+  keys({"W"});
+  ASSERT_EQ(status(), 0);
+  expect_terminal_restored();
+  const std::string written = read_file(dir_ / name);
+  ASSERT_TRUE(written.starts_with("//  File generated with POV-Vesk"));
+
+  const std::string line = read_file(dir_ / "stderr");
+  const std::string again = "; again with: ";
+  const std::size_t at = line.find(again);
+  ASSERT_NE(at, std::string::npos) << line;
+  ASSERT_TRUE(line.ends_with(" 'it'\\''s a scene.inc'\n")) << line;
+  const std::string command = line.substr(at + again.size(), line.size() - at - again.size() - 1);
+  EXPECT_TRUE(command.starts_with("povvesk --batch --seed " + a.seed + " ")) << command;
+
+  // The count, or how the placement gave up, which the file's counts agree with.
+  std::smatch m;
+  const std::string said = line.substr(0, at);
+  const std::regex placed(R"(povvesk: it's a scene\.inc: (\d+) spheres)");
+  const std::regex gave_up(
+      R"(povvesk: it's a scene\.inc: (\d+) of (\d+) spheres: no room for the (\d+)(?:st|nd|rd|th) after 12000 tries)");
+  std::string count;
+  if (std::regex_match(said, m, gave_up)) {
+    count = m[1];
+    EXPECT_EQ(std::stol(m[3]), std::stol(m[1]) + 1);
+    EXPECT_TRUE(command.find(" --spheres " + m[2].str() + " ") != std::string::npos) << command;
+  } else {
+    ASSERT_TRUE(std::regex_match(said, m, placed)) << said;
+    count = m[1];
+  }
+  char objects[64];
+  std::snprintf(objects, sizeof objects, "//  Objects generated : %5d \n", std::stoi(count));
+  EXPECT_NE(written.find(objects), std::string::npos) << objects;
+
+  // The command as a shell runs it, with this build as povvesk.
+  const fs::path bin = dir_ / "bin", again_dir = dir_ / "again";
+  fs::create_directories(bin);
+  fs::create_directories(again_dir);
+  fs::create_symlink(binary, bin / "povvesk");
+  const run_result r =
+      testing::run({.argv = {"sh", "-c", command},
+                    .env = testing::environment({"PATH=" + bin.string() + ":/usr/bin:/bin"},
+                                                {"DISPLAY", "WAYLAND_DISPLAY", "LD_PRELOAD"}),
+                    .cwd = again_dir},
+                   pty::wait_limit);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, line) << "the batch run's line differs";
+  EXPECT_TRUE(read_file(again_dir / name) == written)
+      << "the command's file differs from the one W wrote: " << again_dir / name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, AgainLine,
+                         ::testing::Values(
+                             // Options as the first values, some answers over them.
+                             again_case{"SeededWithAnswers",
+                                        {"--seed", "4711", "--bounds", "2", "--depth", "300"},
+                                        {"", "", "", "3", "150", "2", "", "3"},
+                                        false,
+                                        "4711"},
+                             // The seed is the first pass's: a redo draws from the clock.
+                             again_case{"RedoDrawsFromTheClock",
+                                        {"--seed", "4711", "--spheres", "40", "--ray-tracer", "2"},
+                                        std::vector<std::string>(8, ""),
+                                        true,
+                                        "18439"},
+                             // A pass that gives up: the command asks for the 5000 again and gives
+                             // up the same way, so the textures' colours come from the same draws.
+                             again_case{"GaveUp",
+                                        {"--bounds", "3", "--min-radius", "10", "--textures", "4"},
+                                        {"", "", "", "", "5000", "", "", ""},
+                                        false,
+                                        "18439"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace povvesk

@@ -77,6 +77,16 @@ const std::vector<std::vector<std::string>> golden_answers = {
     {"2", "3", "120", "3", "15", "2", "40", "2"},
     {"1", "2", "60", "2", "25", "0.5", "20", "3"},
 };
+// What each of them says on standard error after W: the spheres placed and the
+// command that makes the file again, with the seed of the frozen clock's second.
+const std::vector<std::string> golden_again = {
+    "20 spheres; again with: povvesk --batch --seed 18439 --ray-tracer 1 --bounds 1 --depth 0 "
+    "--textures 1 --spheres 20 --min-radius 1 --max-radius 30 --distribution 1",
+    "15 spheres; again with: povvesk --batch --seed 18439 --ray-tracer 2 --bounds 3 --depth 120 "
+    "--textures 3 --spheres 15 --min-radius 2 --max-radius 40 --distribution 2",
+    "25 spheres; again with: povvesk --batch --seed 18439 --ray-tracer 1 --bounds 2 --depth 60 "
+    "--textures 2 --spheres 25 --min-radius 0.5 --max-radius 20 --distribution 3",
+};
 
 // Keys that are no part of an answer line: arrows but Left (which takes back a
 // character), function keys, keys with modifiers, an Alt+key, keys of no code.
@@ -440,7 +450,12 @@ class Soak : public pty::terminal_run {
         expect_blank();
       }
       if (*ended < 128) {
-        EXPECT_EQ(read_file(dir_ / "stderr"), "");
+        const std::string file = out().string();
+        EXPECT_EQ(read_file(dir_ / "stderr"),
+                  s.golden >= 0
+                      ? "povvesk: " + file + ": " +
+                            golden_again[static_cast<std::size_t>(s.golden)] + " " + file + "\n"
+                      : "");
       }
     }
     if (s.golden >= 0) {

@@ -9,7 +9,7 @@
 #ifdef POVVESK_WEB
 #include "display/web_backend.h"
 #else
-#include "display/terminal_backend.h"
+#include "display/terminal/terminal_backend.h"
 #endif
 #include "display/window_backend.h"
 

@@ -10,11 +10,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "display/clock.h"
+
 namespace povvesk::display {
 
 // Monotonic nanoseconds.
 using clock_ns = std::int64_t (*)();
-std::int64_t monotonic_ns();
 
 class frame_pacer {
  public:

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "display/picture_choice.h"
-#include "display/pixel_picture.h"
-#include "display/symbol_encoder.h"
-#include "display/terminal_probe.h"
+#include "display/terminal/kitty.h"
+#include "display/terminal/picture_bands.h"
+#include "display/terminal/picture_choice.h"
+#include "display/terminal/picture_place.h"
+#include "display/terminal/sixel.h"
+#include "display/terminal/symbol_encoder.h"
+#include "display/terminal/terminal_probe.h"
 
 namespace povvesk::display {
 namespace {

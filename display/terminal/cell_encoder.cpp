@@ -1,4 +1,4 @@
-#include "display/cell_encoder.h"
+#include "display/terminal/cell_encoder.h"
 
 #include <algorithm>
 #include <array>

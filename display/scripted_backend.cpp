@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "display/console.h"
+
 namespace povvesk::display {
 
 script& script::answer(std::string text) {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "display/composition.h"
@@ -48,10 +50,8 @@ namespace {
 
 using steady = std::chrono::steady_clock;
 
-constexpr int cols = screen_width / glyph_width;    // 80
-constexpr int rows = screen_height / glyph_height;  // 30
-constexpr std::int64_t refresh_interval_ns = 1'000'000'000 / 60;
-constexpr int refresh_share = 19;
+constexpr int cols = pixel_text_cols;
+constexpr int rows = pixel_text_rows;
 constexpr unsigned calls_per_clock_read = 64;
 constexpr auto pump_interval = std::chrono::milliseconds(4);
 constexpr Uint32 wait_slice_ms = 100;  // how long a wait sleeps before looking at signals
@@ -220,10 +220,9 @@ struct window_backend::impl {
   std::vector<SDL_Rect> to_update;  // the window's rectangles changed since the last frame
   bool needs_render = false;        // the window lost its picture (exposed)
   bool whole = false;               // the whole image is to be put into the window's pixels
-  frame_pacer pacer{refresh_interval_ns, refresh_share, calls_per_clock_read};
+  frame_pacer pacer{frame_interval_ns / 2, frame_share, calls_per_clock_read};
   steady::time_point last_pump{};
-  bool cursor_shown = false;  // the underline is in the window's pixels, at this cell
-  int cursor_col = 0, cursor_row = 0;
+  underline_shown cursor;  // the underline as it is in the window's pixels
 
   std::deque<key_event> keys;  // key events from the window not yet taken
   key_reader codes;
@@ -239,12 +238,8 @@ struct window_backend::impl {
   // band of each row in which a cell changed.
   void take_changes(screen& s) {
     scr = &s;
-    const screen_changes::marks changed = s.changed.take();
-    pending.add(changed.pixels);
-    for (int row = 0; row < std::min(rows, s.rows); ++row) {
-      if (changed.row(row))
-        pending.add({0, row * glyph_height, screen_width, (row + 1) * glyph_height});
-    }
+    for_each_changed_area(s.changed.take(), std::min(rows, s.rows),
+                          [this](const area& a, bool) { pending.add(a); });
   }
 
   // The window's pixels, laid out for their size: false when the window has none. A
@@ -265,7 +260,7 @@ struct window_backend::impl {
     scaled_row.resize(static_cast<std::size_t>(frame.w));
     SDL_FillRect(now, nullptr, SDL_MapRGB(now->format, 0, 0, 0));
     to_update.assign(1, SDL_Rect{0, 0, now->w, now->h});
-    cursor_shown = false;
+    cursor = {};
     whole = true;
     return true;
   }
@@ -335,20 +330,18 @@ struct window_backend::impl {
     // where the cursor is now, over everything that changed.
     if (whole) put({0, 0, screen_width, screen_height});
     whole = false;
-    if (cursor_shown) put(cursor_area(cursor_col, cursor_row));
-    cursor_shown = false;
+    if (cursor.lit) put(cursor.at());
+    cursor.show(false, 0, 0);
     if (scr != nullptr) take_changes(*scr);
     upload();
     if (cursor_on()) {
-      cursor_col = scr->cursor_col;
-      cursor_row = scr->cursor_row;
-      const area u = cursor_area(cursor_col, cursor_row);
+      const area u = cursor_area(scr->cursor_col, scr->cursor_row);
       if (u.x1 <= screen_width && u.y1 <= screen_height) {
         SDL_Rect r = window_rect(u);
         const rgb c = ega_palette[text_colour];
         SDL_FillRect(surface, &r, SDL_MapRGB(surface->format, c.r, c.g, c.b));
         to_update.push_back(r);
-        cursor_shown = true;
+        cursor.show(true, scr->cursor_col, scr->cursor_row);
       }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -372,9 +365,9 @@ struct window_backend::impl {
 
   // One frame: the screen's changes drawn and shown.
   void refresh() {
-    const std::int64_t start = pacer.now();
-    if (draw()) show();
-    pacer.shown(start, pacer.now());
+    pacer.frame([this] {
+      if (draw()) show();
+    });
   }
 
   void handle(const SDL_Event& e);
@@ -396,7 +389,7 @@ struct window_backend::impl {
         handle(e);
         pump();
       }
-      if (needs_render || changes() || cursor_on() != cursor_shown) refresh();
+      if (needs_render || changes() || cursor_on() != cursor.lit) refresh();
     }
   }
 
@@ -541,8 +534,31 @@ void window_backend::impl::flash() {
   SDL_Delay(70);
   // And back: the whole frame again from the image.
   whole = true;
-  cursor_shown = false;
+  cursor = {};
   refresh();
+}
+
+bool window_driver_usable(const char* driver, const char* asked) {
+  if (driver == nullptr) return false;
+  const std::string name = driver;
+  if (name == "x11" || name == "wayland") return true;
+  if (asked == nullptr) return false;
+  // The caller named the driver: a comma-separated list, compared without case.
+  const std::string list = asked;
+  for (std::size_t at = 0; at <= list.size();) {
+    std::size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string entry = list.substr(at, end - at);
+    if (entry.size() == name.size() &&
+        std::equal(entry.begin(), entry.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
 }
 
 bool window_backend::desktop_present() {
@@ -575,7 +591,7 @@ void window_backend::present(screen& s, bool urgent) {
   p.scr = &s;
   // The changes stay in the screen until a frame takes them; while none is due a
   // drawing call costs a count.
-  if (!urgent && (!s.changed.any() || !p.pacer.due())) return;
+  if (!p.pacer.wants_frame(urgent, s.changed.any())) return;
   p.refresh();
   // Keep the window answering the desktop while a long drawing goes on; keys that
   // come in wait in the queue for the next read.
@@ -612,16 +628,12 @@ int window_backend::read_key(bool wait) {
 
 bool window_backend::read_line(std::string& line, line_echo& echo) {
   impl& p = *impl_;
-  // The line input takes the keyboard: the second code of a two-code key read
-  // before it is not taken as typed.
-  p.codes.drop_second();
-  line_editor editor(echo);
-  while (p.await_key()) {
-    const key_event e = p.keys.front();
+  return read_edited_line(p.codes, echo, line, [&p](key_event& e) {
+    if (!p.await_key()) return false;
+    e = p.keys.front();
     p.keys.pop_front();
-    if (bool read; editor.take_until_over(e, line, read)) return read;
-  }
-  return false;
+    return true;
+  });
 }
 
 void window_backend::bell() {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "display/console.h"
 #include "display/frame_pacer.h"
 #include "display/terminal/cell_painter.h"
 #include "display/terminal/guard.h"
@@ -33,8 +34,6 @@ namespace povvesk::display {
 
 namespace {
 
-constexpr std::int64_t refresh_interval_ns = 1'000'000'000 / 30;
-constexpr int refresh_share = 19;
 constexpr unsigned presents_per_clock_read = 16;
 // How long the start waits at most for the terminal's answers to the probe: a terminal
 // that answers ends the wait at its answer, over ssh too; one that answers nothing
@@ -86,7 +85,7 @@ class terminal_backend final : public backend {
   terminal_guard guard_;
   terminal_input input_;
   std::unique_ptr<painter> painter_;
-  frame_pacer pacer_{refresh_interval_ns, refresh_share, presents_per_clock_read};
+  frame_pacer pacer_{frame_interval_ns, frame_share, presents_per_clock_read};
   int cols_ = 0, rows_ = 0;  // the terminal's size in cells
   screen* shown_ = nullptr;
 };
@@ -163,13 +162,8 @@ const char* terminal_backend::choose_painter(int colours, int pairs) {
 void terminal_backend::present(screen& s, bool urgent) {
   shown_ = &s;
   if (guard_.restored()) return;
-  if (!urgent) {
-    if (!s.changed.any() && !painter_->owes_whole()) return;
-    if (!pacer_.due()) return;
-  }
-  const std::int64_t start = pacer_.now();
-  painter_->paint(s, s.changed.take());
-  pacer_.shown(start, pacer_.now());
+  if (!pacer_.wants_frame(urgent, s.changed.any() || painter_->owes_whole())) return;
+  pacer_.frame([&] { painter_->paint(s, s.changed.take()); });
 }
 
 bool terminal_backend::read_line(std::string& line, line_echo& echo) {

@@ -19,7 +19,7 @@ void image_painter::resize(int cols, int rows) {
   // The cell's size in pixels: from the terminal again (a resize may change it).
   tty::cell_pixels(cell_width_, cell_height_);
   place_ = place_picture(cols, rows, cell_width_, cell_height_);
-  cursor_shown_col_ = cursor_shown_row_ = -1;
+  cursor_ = {};
   full_ = true;
 }
 
@@ -34,25 +34,20 @@ void image_painter::paint(const screen& s, const screen_changes::marks& changed)
     rows_of(place_, y0, y1, r0, r1);
     for (int r = r0; r < r1; ++r) band[static_cast<std::size_t>(r)] = 1;
   };
+  const auto mark_row = [&](int row) { mark(row * glyph_height, (row + 1) * glyph_height); };
   if (full_) {
     out_ += "\x1b[0m\x1b[2J";
     if (kitty_) out_ += kitty_delete_all;
     mark(0, screen_height);
   } else {
-    if (!changed.pixels.empty()) mark(changed.pixels.y0, changed.pixels.y1);
-    for (int row = 0; row < s.rows; ++row) {
-      if (changed.row(row)) mark(row * glyph_height, (row + 1) * glyph_height);
-    }
-    // The line cursor's underline, where it was and where it is.
-    const int cursor_row = s.line_cursor ? s.cursor_row : -1;
-    if (cursor_row != cursor_shown_row_ || (s.line_cursor && s.cursor_col != cursor_shown_col_)) {
-      for (int row : {cursor_shown_row_, cursor_row}) {
-        if (row >= 0 && row < text_rows()) mark(row * glyph_height, (row + 1) * glyph_height);
-      }
+    for_each_changed_area(changed, s.rows, [&](const area& a, bool) { mark(a.y0, a.y1); });
+    // The line cursor's underline, where it was and where it is: their rows whole.
+    if (cursor_.moves(s.line_cursor, s.cursor_col, s.cursor_row)) {
+      if (cursor_.lit && cursor_.row < text_rows()) mark_row(cursor_.row);
+      if (s.line_cursor && s.cursor_row < text_rows()) mark_row(s.cursor_row);
     }
   }
-  cursor_shown_row_ = s.line_cursor ? s.cursor_row : -1;
-  cursor_shown_col_ = s.line_cursor ? s.cursor_col : -1;
+  cursor_.show(s.line_cursor, s.cursor_col, s.cursor_row);
   for (int r = 0; r < place_.band_rows;) {
     if (band[static_cast<std::size_t>(r)] == 0) {
       ++r;

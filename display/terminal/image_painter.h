@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/composition.h"
 #include "display/terminal/painter.h"
 #include "display/terminal/picture_place.h"
 
@@ -18,8 +19,8 @@ class image_painter final : public painter {
   image_painter(bool kitty, int cols, int rows, int cell_width, int cell_height);
 
   // The window's text window: the composed screen is the window's.
-  int text_cols() const override { return screen_width / 8; }
-  int text_rows() const override { return screen_height / 16; }
+  int text_cols() const override { return pixel_text_cols; }
+  int text_rows() const override { return pixel_text_rows; }
   void paint(const screen& s, const screen_changes::marks& changed) override;
   bool owes_whole() const override { return full_; }
   void resize(int cols, int rows) override;
@@ -29,8 +30,8 @@ class image_painter final : public painter {
   bool kitty_;
   int cell_width_, cell_height_;
   picture_place place_;
-  std::vector<std::uint8_t> composed_;                 // the composed screen as last made
-  int cursor_shown_col_ = -1, cursor_shown_row_ = -1;  // -1: the cursor is hidden
+  std::vector<std::uint8_t> composed_;  // the composed screen as last made
+  underline_shown cursor_;              // the line cursor as last sent
   bool full_ = true;
   std::string out_;
 };

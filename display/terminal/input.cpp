@@ -167,15 +167,9 @@ int terminal_input::read_key(bool wait) {
 }
 
 bool terminal_input::read_line(std::string& line, line_echo& echo) {
-  // The line input takes the keyboard: the second code of a two-code key read
-  // before it is not left to surprise the next poll.
-  keys_.drop_second();
-  line_editor editor(echo, erasechar(), killchar());
-  for (;;) {
-    key_event e;
-    if (next_input(true, e) != input::key) return false;
-    if (bool read; editor.take_until_over(e, line, read)) return read;
-  }
+  return read_edited_line(
+      keys_, echo, line, [this](key_event& e) { return next_input(true, e) == input::key; },
+      erasechar(), killchar());
 }
 
 }  // namespace povvesk::display

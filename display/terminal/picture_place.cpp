@@ -55,12 +55,8 @@ void compose_indices(const screen& s, const std::uint8_t (*glyphs)[16], int y0, 
   compose({s.pixels.data(), s.cells.data(), s.cols, s.rows, glyphs}, {0, y0, screen_width, y1},
           identity, base);
   if (s.line_cursor) {
-    const area u = cursor_area(s.cursor_col, s.cursor_row);
-    for (int y = std::max(u.y0, y0); y < std::min(u.y1, y1); ++y) {
-      for (int x = u.x0; x < std::min(u.x1, screen_width); ++x) {
-        base[static_cast<std::ptrdiff_t>(y) * screen_width + x] = text_colour;
-      }
-    }
+    paint_underline(base, cursor_area(s.cursor_col, s.cursor_row), std::uint32_t{text_colour}, y0,
+                    y1);
   }
   for (std::size_t i = 0; i < wide.size(); ++i) {
     out[static_cast<std::size_t>(y0) * screen_width + i] = static_cast<std::uint8_t>(wide[i]);

@@ -31,7 +31,6 @@
 #include "display/composition.h"
 #include "display/console.h"
 #include "display/graphics.h"
-#include "display/scripted_backend.h"
 #include "display/terminal/cell_encoder.h"
 #include "display/terminal/kitty.h"
 #include "display/terminal/picture_bands.h"
@@ -42,6 +41,7 @@
 #include "packing/placement.h"
 #include "packing/random.h"
 #include "packing/table.h"
+#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {

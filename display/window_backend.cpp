@@ -656,30 +656,4 @@ void window_backend::close() {
   impl_->shut();
 }
 
-window_backend::image window_backend::shown() {
-  impl& p = *impl_;
-  image out;
-  if (!p.window || !p.draw()) return out;
-  p.show();
-  SDL_Surface* surface = p.surface;
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return out;
-  out.width = surface->w;
-  out.height = surface->h;
-  const int bytes = surface->format->BytesPerPixel;
-  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-  for (int y = 0; y < out.height; ++y) {
-    const auto* row = static_cast<const std::uint8_t*>(surface->pixels) +
-                      static_cast<std::size_t>(y) * surface->pitch;
-    for (int x = 0; x < out.width; ++x) {
-      Uint32 pixel = 0;
-      std::memcpy(&pixel, row + static_cast<std::size_t>(x) * bytes,
-                  static_cast<std::size_t>(bytes));
-      rgb& c = out.pixels[static_cast<std::size_t>(y) * out.width + x];
-      SDL_GetRGB(pixel, surface->format, &c.r, &c.g, &c.b);
-    }
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  return out;
-}
-
 }  // namespace povvesk::display

@@ -1,4 +1,4 @@
-#include "display/scripted_backend.h"
+#include "tests/scripted_backend.h"
 
 #include <utility>
 

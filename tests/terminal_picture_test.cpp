@@ -414,6 +414,22 @@ TEST(ScaleRows, WholeFactorsRepeatPixelsAndFittingKeepsAThinLine) {
   EXPECT_EQ(out[0], 1);
 }
 
+// On a tiny terminal one pixel of the picture covers a thousand of the screen's: the
+// colour with the most of them wins, however many that is.
+TEST(ScaleRows, ATinyTerminalCountsPastTwoHundredAndFiftyFivePixels) {
+  const picture_place tiny = place_picture(2, 2, 10, 20);
+  ASSERT_EQ(tiny.width, 20);
+  ASSERT_EQ(tiny.height, 15);  // each pixel covers 32 x 32 of the screen's
+  std::vector<std::uint8_t> composed(static_cast<std::size_t>(screen_width) * screen_height, 0);
+  for (int i = 0; i < 300; ++i) composed[(i / 32) * screen_width + i % 32] = 4;       // red
+  for (int i = 0; i < 100; ++i) composed[(20 + i / 32) * screen_width + i % 32] = 2;  // green
+  std::vector<std::uint8_t> out;
+  scale_rows(composed, tiny, 0, 1, out);
+  ASSERT_EQ(out.size(), 20u);
+  EXPECT_EQ(out[0], 4) << "300 red pixels against 100 green";
+  EXPECT_EQ(out[1], 0);
+}
+
 TEST(PictureRows, AChangeIsSentAgainAsTheTerminalRowsThatShowIt) {
   const picture_place p = place_picture(80, 25, 10, 20);  // once, rows of 20 pixels
   int r0 = 0, r1 = 0;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "display/composition.h"
+#include "display/terminal/colour_counts.h"
 
 namespace povvesk::display {
 
@@ -83,17 +84,12 @@ void scale_rows(const std::vector<std::uint8_t>& composed, const picture_place& 
     const int sy0 = y * screen_height / p.height;
     const int sy1 = std::max((y + 1) * screen_height / p.height, sy0 + 1);
     for (int x = 0; x < p.width; ++x) {
-      std::array<std::uint8_t, colour_count> counts{};
+      colour_counts counts;
       for (int sy = sy0; sy < sy1; ++sy) {
         const std::uint8_t* row = &composed[static_cast<std::size_t>(sy) * screen_width];
-        for (int sx = xs[x]; sx < std::max(xs[x + 1], xs[x] + 1); ++sx) ++counts[row[sx] & 15];
+        for (int sx = xs[x]; sx < std::max(xs[x + 1], xs[x] + 1); ++sx) counts.add(row[sx]);
       }
-      std::uint8_t best = 0;
-      for (int c = 1; c < colour_count; ++c) {
-        if (counts[c] > counts[best] || (best == 0 && counts[c] > 0))
-          best = static_cast<std::uint8_t>(c);
-      }
-      *to++ = best;
+      *to++ = counts.most_frequent_other();
     }
   }
 }

@@ -20,7 +20,7 @@
 #include "core/settings.h"
 #include "display/console.h"
 #include "display/graphics.h"
-#include "display/window_backend.h"
+#include "display/window/window_backend.h"
 #include "packing/placement.h"
 #include "packing/table.h"
 #include "tests/scripted_backend.h"

@@ -3,11 +3,11 @@
 
 #include "display/session.h"
 #ifdef POVVESK_WEB
-#include "display/web_backend.h"
+#include "display/web/web_backend.h"
 #else
 #include "display/terminal/terminal_backend.h"
 #endif
-#include "display/window_backend.h"
+#include "display/window/window_backend.h"
 
 namespace povvesk::display {
 

@@ -1,6 +1,6 @@
 // The window backend in this process, on SDL's offscreen video driver, with key
 // and window events pushed into SDL's queue as the desktop would send them.
-#include "display/window_backend.h"
+#include "display/window/window_backend.h"
 
 #include <SDL.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display/screen.h"
-#include "display/window_backend.h"
+#include "display/window/window_backend.h"
 
 struct SDL_Window;
 

@@ -6,7 +6,7 @@
 // cursor blinks), and the placement's keyboard polls give the page a turn about 30
 // times a second. Frames while drawing are paced by frame_pacer.h; the page draws
 // what they changed at the browser's next frame.
-#include "display/web_backend.h"
+#include "display/web/web_backend.h"
 
 #include <algorithm>
 #include <array>

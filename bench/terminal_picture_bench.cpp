@@ -3,7 +3,7 @@
 // bench::picture_screen, with the prompt and the progress line over it. Each benchmark's time is
 // one frame; its counter the bytes the terminal gets.
 //
-//   sixel/hand/640x480      pixel_picture.h at its own size (a terminal of 110 x 40
+//   sixel/hand/640x480      picture_bands.h at its own size (a terminal of 110 x 40
 //                           cells of 6 x 13 pixels)
 //   sixel/hand/600x450      fitted (100 x 40 cells of 6 x 13)
 //   sixel/chafa/640x480     libchafa's sixel canvas of the composed screen, 640 x 480

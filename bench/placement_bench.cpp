@@ -20,11 +20,11 @@
 #include "display/backend.h"
 #include "display/console.h"
 #include "display/graphics.h"
-#include "display/scripted_backend.h"
 #include "packing/placement.h"
 #include "packing/random.h"
 #include "packing/sphere_index.h"
 #include "packing/table.h"
+#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {

@@ -24,10 +24,10 @@
 #include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
-#include "display/scripted_backend.h"
 #include "display/session.h"
 #include "packing/placement.h"
 #include "packing/table.h"
+#include "tests/scripted_backend.h"
 
 namespace {
 // The process's processor time (its own work and the system's work for it, such as the

@@ -3,7 +3,7 @@
 // bench::picture_screen, with the prompt and the progress line over it. Each benchmark's time is
 // one frame; its counter the bytes the terminal gets.
 //
-//   sixel/hand/640x480      pixel_picture.h at its own size (a terminal of 110 x 40
+//   sixel/hand/640x480      picture_bands.h at its own size (a terminal of 110 x 40
 //                           cells of 6 x 13 pixels)
 //   sixel/hand/600x450      fitted (100 x 40 cells of 6 x 13)
 //   sixel/chafa/640x480     libchafa's sixel canvas of the composed screen, 640 x 480
@@ -28,17 +28,20 @@
 #include "control/program.h"
 #include "core/settings.h"
 #include "display/backend.h"
-#include "display/cell_encoder.h"
 #include "display/composition.h"
 #include "display/console.h"
 #include "display/graphics.h"
-#include "display/pixel_picture.h"
-#include "display/scripted_backend.h"
-#include "display/symbol_encoder.h"
+#include "display/terminal/cell_encoder.h"
+#include "display/terminal/kitty.h"
+#include "display/terminal/picture_bands.h"
+#include "display/terminal/picture_place.h"
+#include "display/terminal/sixel.h"
+#include "display/terminal/symbol_encoder.h"
 #include "display/window_font.h"
 #include "packing/placement.h"
 #include "packing/random.h"
 #include "packing/table.h"
+#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {

@@ -20,10 +20,10 @@
 #include "core/settings.h"
 #include "display/console.h"
 #include "display/graphics.h"
-#include "display/scripted_backend.h"
-#include "display/window_backend.h"
+#include "display/window/window_backend.h"
 #include "packing/placement.h"
 #include "packing/table.h"
+#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {

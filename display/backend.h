@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "display/console.h"
+#include "display/keys.h"
 #include "display/screen.h"
 
 namespace povvesk::display {
@@ -48,10 +48,6 @@ class backend {
   // Gives the terminal or window back as it was.
   virtual void close() = 0;
 };
-
-// Called by a backend whose text window has changed size: the open screen is laid out
-// again at the new size, as a fresh start at that size would have drawn it.
-void text_window_resized(int cols, int rows);
 
 // Makes the next initgraph use this backend instead of detecting one (tests, benchmarks).
 void use_backend(std::unique_ptr<backend> b);

@@ -6,10 +6,9 @@
 
 #include <cstddef>
 
-namespace povvesk {
+#include "display/keys.h"
 
-// Returned by getch when no key can ever come (input closed, window closed, a signal).
-inline constexpr int key_end = -1;
+namespace povvesk {
 
 // Moves the cursor to column x, row y, counted from 1. A cell outside the text
 // window leaves the cursor where it is.
@@ -45,3 +44,11 @@ int getch();
 int kbhit();
 
 }  // namespace povvesk
+
+namespace povvesk::display {
+
+// Called by a backend whose text window has changed size: the open screen is laid out
+// again at the new size, as a fresh start at that size would have drawn it.
+void text_window_resized(int cols, int rows);
+
+}  // namespace povvesk::display

@@ -10,11 +10,18 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "display/clock.h"
+
 namespace povvesk::display {
 
 // Monotonic nanoseconds.
 using clock_ns = std::int64_t (*)();
-std::int64_t monotonic_ns();
+
+// The pacing of the screens: a frame at most every frame_interval_ns while drawing goes
+// on (the window, whose frames cost little, twice as often), and showing at most a
+// (frame_share + 1)th of the time.
+inline constexpr std::int64_t frame_interval_ns = 1'000'000'000 / 30;
+inline constexpr int frame_share = 19;
 
 class frame_pacer {
  public:
@@ -37,6 +44,17 @@ class frame_pacer {
     if (--calls_left_ != 0) return false;
     calls_left_ = every_;
     return clock_() >= next_;
+  }
+  // Whether a present call shows a frame: always when `urgent` (a wait for input
+  // follows), else when the screen holds something new to show and a frame is due.
+  // Without anything new a call costs nothing, not even a count.
+  bool wants_frame(bool urgent, bool something_new) { return urgent || (something_new && due()); }
+  // Shows one frame by calling `show`, and paces the next by how long it took.
+  template <typename Show>
+  void frame(Show&& show) {
+    const std::int64_t start = clock_();
+    show();
+    shown(start, clock_());
   }
   // Whether a frame is due, without counting a call (for a poll between drawing calls).
   bool overdue() const { return started_ && clock_() >= next_; }

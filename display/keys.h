@@ -4,6 +4,13 @@
 // codes, the same whichever screen reads them.
 #pragma once
 
+namespace povvesk {
+
+// Returned by getch when no key can ever come (input closed, window closed, a signal).
+inline constexpr int key_end = -1;
+
+}  // namespace povvesk
+
 namespace povvesk::display {
 
 // The keys that are not a character typed.

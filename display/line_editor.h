@@ -50,4 +50,20 @@ class line_editor {
   std::string line_;
 };
 
+// Reads a line as a backend's read_line does, echoing it through `echo`: the line input
+// takes the keyboard, so the second code of a two-code key read before is dropped
+// from `codes`; then key events come from `next(e)` (false when the input ended) until
+// the line or the input is over. `erase_char` and `kill_char` as for line_editor.
+template <typename Next>
+bool read_edited_line(key_reader& codes, line_echo& echo, std::string& line, Next&& next,
+                      int erase_char = -1, int kill_char = -1) {
+  codes.drop_second();
+  line_editor editor(echo, erase_char, kill_char);
+  for (;;) {
+    key_event e;
+    if (!next(e)) return false;
+    if (bool read; editor.take_until_over(e, line, read)) return read;
+  }
+}
+
 }  // namespace povvesk::display

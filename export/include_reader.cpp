@@ -13,11 +13,14 @@
 #include <cstdlib>
 #include <optional>
 
+#include "writer/include_text.h"
+
 namespace povvesk::exporter {
 
 namespace {
 
-constexpr std::string_view header_text = "//  File generated with POV-Vesk Utility";
+constexpr std::string_view header_text = include_text::header;
+constexpr std::string_view texture_name = include_text::texture_name;
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
@@ -94,8 +97,8 @@ class cursor {
 // The N of "veskTexN" at the start of `s`, with what follows it; nothing when `s` does
 // not start with a texture's name.
 std::optional<int> texture_number(std::string_view& s) {
-  if (!s.starts_with("veskTex")) return std::nullopt;
-  s.remove_prefix(7);
+  if (!s.starts_with(texture_name)) return std::nullopt;
+  s.remove_prefix(texture_name.size());
   int n = 0;
   const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), n);
   if (error != std::errc() || n < 1) return std::nullopt;
@@ -169,18 +172,17 @@ class reader {
     while (next(line)) {
       const std::string_view t = trim(line);
       if (is_filler(t)) continue;
-      if (t.starts_with("#declare veskTex")) {
+      if (t.starts_with("#declare ") && t.substr(9).starts_with(texture_name)) {
         read_texture(t);
       } else if (t.starts_with("#declare VeskObject")) {
-        if (t != "#declare VeskObject = sphere { <0, 0, 0> 1.0 }" &&
-            t != "#declare VeskObject = object { sphere { <0 0 0> 1.0 } }") {
+        if (t != include_text::unit_sphere_2_0 && t != include_text::unit_sphere_1_0) {
           throw read_error(line_, "VeskObject is not povvesk's unit sphere: " + quoted(t));
         }
         unit_object = true;
-      } else if (t == "#declare Vesk = union {" || t == "#declare Vesk = composite {") {
+      } else if (t == include_text::vesk_union || t == include_text::vesk_composite) {
         if (packing_.textures.empty()) throw read_error(line_, "Vesk comes before any texture");
         if (!unit_object) throw read_error(line_, "Vesk comes before VeskObject is declared");
-        packing_.dialect = t.ends_with("union {") ? 1 : 2;
+        packing_.dialect = t == include_text::vesk_union ? 1 : 2;
         return;
       } else {
         stray(t, "a texture, VeskObject or Vesk");
@@ -253,7 +255,9 @@ class reader {
         double v[3];
         c.vector(v, "the centring translate");
         packing_.shift_x = v[0], packing_.shift_y = v[1], packing_.shift_z = v[2];
-        if (c.rest() != "// Center it") stray(t, "translate <X, Y, Z> // Center it");
+        if (c.rest() != include_text::centre_comment) {
+          stray(t, "translate <X, Y, Z> " + std::string(include_text::centre_comment));
+        }
         // Each number is finite, but a centre and the translate near the largest double
         // add up to none: such a sphere has no place to export.
         for (const sphere& s : packing_.spheres) {
@@ -263,10 +267,11 @@ class reader {
           }
         }
         centred = true;
-      } else if (centred && t == "} // Vesk " + std::string(kind)) {
+      } else if (centred && t == include_text::vesk_end + std::string(kind)) {
         return;
       } else {
-        stray(t, centred ? "} // Vesk " + std::string(kind) : "an object line or the translate");
+        stray(t, centred ? include_text::vesk_end + std::string(kind)
+                         : "an object line or the translate");
       }
     }
     cut_short("the end of the Vesk " + std::string(kind));
@@ -310,17 +315,17 @@ class reader {
     while (next(line)) {
       const std::string_view t = trim(line);
       if (in_box) {
-        in_box = t != "} // Vesk_Bounding_Box";
+        in_box = t != include_text::box_end;
         continue;
       }
-      if (t.starts_with("#declare Vesk_Bounding_Box = box {")) {
+      if (t.starts_with(include_text::box_begin)) {
         in_box = true;
         continue;
       }
       if (!is_filler(t)) stray(t, "a comment");
       if (!t.empty()) last = t;
       cursor c(t, line_);
-      if (c.take("//  Objects generated :")) {
+      if (c.take(include_text::objects_generated)) {
         const double count = c.number("the count of objects");
         if (count != static_cast<double>(packing_.spheres.size())) {
           // The count as a number may be anything a line holds (1e300, 2.5), far past
@@ -334,7 +339,7 @@ class reader {
       }
     }
     if (!counted) cut_short("its count of objects");
-    if (!last.starts_with("// Max Radius")) cut_short("its last setting, the Max Radius");
+    if (!last.starts_with(include_text::max_radius)) cut_short("its last setting, the Max Radius");
   }
 
   std::string_view text_;

@@ -17,7 +17,7 @@
 #include "control/program.h"
 #include "core/settings.h"
 #include "display/backend.h"
-#include "display/scripted_backend.h"
+#include "tests/scripted_backend.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "control/program.h"
 #include "display/backend.h"
-#include "display/scripted_backend.h"
 #include "tests/bad_answers.h"
 #include "tests/files.h"
 #include "tests/fixture.h"
+#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {

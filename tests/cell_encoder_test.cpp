@@ -1,6 +1,6 @@
 // The terminal's picture in cells, without a terminal: the colour table, the block
 // colour choice, the cutting of the picture into blocks, and the look of each cell.
-#include "display/cell_encoder.h"
+#include "display/terminal/cell_encoder.h"
 
 #include <gtest/gtest.h>
 

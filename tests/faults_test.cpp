@@ -13,10 +13,10 @@
 
 #include "control/program.h"
 #include "display/backend.h"
-#include "display/scripted_backend.h"
 #include "tests/files.h"
 #include "tests/fixture.h"
 #include "tests/run_program.h"
+#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {

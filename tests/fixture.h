@@ -10,10 +10,10 @@
 #include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
-#include "display/scripted_backend.h"
 #include "packing/placement.h"
 #include "packing/sphere_index.h"
 #include "packing/table.h"
+#include "tests/scripted_backend.h"
 
 namespace povvesk::testing {
 

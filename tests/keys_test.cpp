@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/escape_sequence.h"
+#include "display/terminal/escape_sequence.h"
 
 namespace povvesk::display {
 namespace {

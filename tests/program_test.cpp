@@ -10,9 +10,9 @@
 
 #include "control/options.h"
 #include "control/program.h"
-#include "display/scripted_backend.h"
 #include "tests/files.h"
 #include "tests/fixture.h"
+#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {

@@ -16,13 +16,13 @@
 #include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
-#include "display/scripted_backend.h"
 #include "packing/placement.h"
 #include "packing/radius.h"
 #include "packing/random.h"
 #include "packing/sphere_index.h"
 #include "packing/table.h"
 #include "tests/fixture.h"
+#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {

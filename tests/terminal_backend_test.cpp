@@ -1,7 +1,8 @@
 // The terminal backend's own table: the curses key codes and the keys they stand for;
 // the program on a pseudo-terminal that sends keys' sequences each at once followed by
 // a key; and on one that answers its questions late.
-#include "display/terminal_backend.h"
+#include "display/terminal/terminal_backend.h"
+#include "display/terminal/curses_keys.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

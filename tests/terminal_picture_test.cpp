@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "display/picture_choice.h"
-#include "display/pixel_picture.h"
-#include "display/symbol_encoder.h"
-#include "display/terminal_probe.h"
+#include "display/terminal/kitty.h"
+#include "display/terminal/picture_bands.h"
+#include "display/terminal/picture_choice.h"
+#include "display/terminal/picture_place.h"
+#include "display/terminal/sixel.h"
+#include "display/terminal/symbol_encoder.h"
+#include "display/terminal/terminal_probe.h"
 
 namespace povvesk::display {
 namespace {
@@ -409,6 +412,22 @@ TEST(ScaleRows, WholeFactorsRepeatPixelsAndFittingKeepsAThinLine) {
     ASSERT_EQ(line, 1) << "row " << y;
   }
   EXPECT_EQ(out[0], 1);
+}
+
+// On a tiny terminal one pixel of the picture covers a thousand of the screen's: the
+// colour with the most of them wins, however many that is.
+TEST(ScaleRows, ATinyTerminalCountsPastTwoHundredAndFiftyFivePixels) {
+  const picture_place tiny = place_picture(2, 2, 10, 20);
+  ASSERT_EQ(tiny.width, 20);
+  ASSERT_EQ(tiny.height, 15);  // each pixel covers 32 x 32 of the screen's
+  std::vector<std::uint8_t> composed(static_cast<std::size_t>(screen_width) * screen_height, 0);
+  for (int i = 0; i < 300; ++i) composed[(i / 32) * screen_width + i % 32] = 4;       // red
+  for (int i = 0; i < 100; ++i) composed[(20 + i / 32) * screen_width + i % 32] = 2;  // green
+  std::vector<std::uint8_t> out;
+  scale_rows(composed, tiny, 0, 1, out);
+  ASSERT_EQ(out.size(), 20u);
+  EXPECT_EQ(out[0], 4) << "300 red pixels against 100 green";
+  EXPECT_EQ(out[1], 0);
 }
 
 TEST(PictureRows, AChangeIsSentAgainAsTheTerminalRowsThatShowIt) {

@@ -1,6 +1,6 @@
 // The window backend in this process, on SDL's offscreen video driver, with key
 // and window events pushed into SDL's queue as the desktop would send them.
-#include "display/window_backend.h"
+#include "display/window/window_backend.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@
 #include "display/window_font.h"
 #include "tests/files.h"
 #include "tests/fixture.h"
+#include "tests/window_image.h"
 
 namespace povvesk {
 namespace {
@@ -84,7 +85,7 @@ bool operator==(display::rgb a, display::rgb b) {
 }
 
 // Whether the image (at scale 1) shows glyph ch in the text colour on colour 0 in the cell.
-::testing::AssertionResult cell_shows(const window_backend::image& shown, int col, int row,
+::testing::AssertionResult cell_shows(const window_image& shown, int col, int row,
                                       unsigned char ch) {
   const display::rgb ink = display::ega_palette[display::text_colour];
   const display::rgb paper = display::ega_palette[0];
@@ -155,7 +156,7 @@ TEST_F(window_screen, IsAnEightyByThirtyTextWindowOverTheFramebuffer) {
   const display::screen& s = *display::active_screen();
   EXPECT_EQ(s.cols, 80);
   EXPECT_EQ(s.rows, 30);
-  const window_backend::image shown = window_->shown();
+  const window_image shown = window_shows(*window_);
   EXPECT_EQ(shown.width, 640);  // the offscreen desktop has no room for twice the size
   EXPECT_EQ(shown.height, 480);
 }
@@ -187,7 +188,7 @@ TEST_F(window_screen, LineInputIsEditedAsInTheTerminal) {
   EXPECT_EQ(s.cursor_col, 0);
   EXPECT_EQ(s.cursor_row, 6);
   // The window shows the cells: the erased characters are gone whole.
-  const window_backend::image shown = window_->shown();
+  const window_image shown = window_shows(*window_);
   ASSERT_EQ(shown.width, 640);
   EXPECT_TRUE(cell_shows(shown, 1, 5, '5'));
   EXPECT_TRUE(cell_shows(shown, 5, 5, '?'));
@@ -204,7 +205,7 @@ TEST_F(window_screen, LineInputIsEditedAsInTheTerminal) {
 TEST_F(window_screen, ACursorBlinksAtTheInputWhileALineIsTyped) {
   display::screen& s = *display::active_screen();
   gotoxy(10, 5);
-  const auto underline = [](const window_backend::image& shown, display::rgb colour) {
+  const auto underline = [](const window_image& shown, display::rgb colour) {
     for (int y = 14; y < 16; ++y) {
       for (int x = 0; x < display::glyph_width; ++x) {
         const std::size_t at = static_cast<std::size_t>(4 * 16 + y) * shown.width + 9 * 8 + x;
@@ -215,13 +216,13 @@ TEST_F(window_screen, ACursorBlinksAtTheInputWhileALineIsTyped) {
   };
   const display::rgb white = display::ega_palette[15], black = display::ega_palette[0];
   window_->present(s, true);
-  EXPECT_TRUE(underline(window_->shown(), black)) << "no cursor while no line is typed";
+  EXPECT_TRUE(underline(window_shows(*window_), black)) << "no cursor while no line is typed";
   s.line_cursor = true;  // as the console sets it while it reads a line, then shows it
   window_->present(s, true);
   bool on = false, off = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!(on && off) && std::chrono::steady_clock::now() < end) {
-    const window_backend::image shown = window_->shown();
+    const window_image shown = window_shows(*window_);
     on |= underline(shown, white);
     off |= underline(shown, black);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -348,13 +349,6 @@ TEST_F(window_screen, ClosingTheWindowEndsAllInput) {
   }
 }
 
-SDL_Window* the_window() {
-  for (Uint32 id = 1; id < 1000; ++id) {
-    if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
-  }
-  return nullptr;
-}
-
 TEST_F(window_screen, ShowsExactlyTheCoreScreenScaledAndCentred) {
   for (int colour = 1; colour <= 15; ++colour) {
     setfillstyle(1, colour);
@@ -369,7 +363,7 @@ TEST_F(window_screen, ShowsExactlyTheCoreScreenScaledAndCentred) {
   con_printf("text over the discs");
   window_->present(*display::active_screen(), true);
 
-  window_backend::image shown = window_->shown();
+  window_image shown = window_shows(*window_);
   ASSERT_EQ(shown.width, 640);
   ASSERT_EQ(shown.height, 480);
   const std::vector<display::rgb> want = core_screen_colours();
@@ -382,7 +376,7 @@ TEST_F(window_screen, ShowsExactlyTheCoreScreenScaledAndCentred) {
   ASSERT_NE(w, nullptr);
   SDL_SetWindowSize(w, 1400, 1000);
   EXPECT_EQ(kbhit_after_a_pause(), 0);  // the window takes in its new size
-  shown = window_->shown();
+  shown = window_shows(*window_);
   ASSERT_EQ(shown.width, 1400);
   ASSERT_EQ(shown.height, 1000);
   const int left = (1400 - 1280) / 2, top = (1000 - 960) / 2;
@@ -411,14 +405,14 @@ TEST_F(window_screen, AWrittenCellCoversThePictureWhole) {
   fillellipse(40, 40, 35, 35);  // covers the first cells of rows 1 to 4
   gotoxy(1, 3);
   con_printf("A");
-  EXPECT_TRUE(cell_shows(window_->shown(), 0, 2, 'A'));
+  EXPECT_TRUE(cell_shows(window_shows(*window_), 0, 2, 'A'));
   EXPECT_EQ(s.pixel(20, 60), 4) << "an unwritten cell keeps the picture";
   EXPECT_EQ(s.pixel(7, 40), 4) << "the text is not in the framebuffer";
 
   // Drawn over after it: the text stays on top, the drawing goes beneath.
   setfillstyle(1, 2);
   fillellipse(40, 40, 35, 35);
-  EXPECT_TRUE(cell_shows(window_->shown(), 0, 2, 'A'));
+  EXPECT_TRUE(cell_shows(window_shows(*window_), 0, 2, 'A'));
   EXPECT_EQ(s.pixel(7, 40), 2);
 
   // The placement's blanking of row 3, drawn between, many times over.
@@ -427,12 +421,12 @@ TEST_F(window_screen, AWrittenCellCoversThePictureWhole) {
     con_printf("       \r");
     if (i % 10 == 0) circle(30, 40, 10 + i / 10);
   }
-  window_backend::image shown = window_->shown();
+  window_image shown = window_shows(*window_);
   for (int col = 0; col < 7; ++col) EXPECT_TRUE(cell_shows(shown, col, 2, ' '));
 
   // And the whole window shows the core's screen.
   window_->present(*display::active_screen(), true);
-  shown = window_->shown();
+  shown = window_shows(*window_);
   ASSERT_EQ(shown.width, 640);
   std::vector<display::rgb> want = core_screen_colours();
   int wrong = 0;
@@ -441,7 +435,7 @@ TEST_F(window_screen, AWrittenCellCoversThePictureWhole) {
 
   // Cleared: the picture of colour 0, no text.
   cleardevice();
-  shown = window_->shown();
+  shown = window_shows(*window_);
   wrong = 0;
   for (const display::rgb& p : shown.pixels) wrong += !(p == display::ega_palette[0]);
   EXPECT_EQ(wrong, 0);
@@ -457,7 +451,7 @@ TEST_F(window_screen, ChangesMarkedOneAfterAnotherAreAllSent) {
   fillellipse(90, 70, 50, 40);  // then to the left and above
   circle(300, 30, 12);          // then above both, between them
   window_->present(*display::active_screen(), true);
-  const window_backend::image shown = window_->shown();
+  const window_image shown = window_shows(*window_);
   ASSERT_EQ(shown.width, 640);
   const std::vector<display::rgb> want = core_screen_colours();
   int wrong = 0;
@@ -477,7 +471,7 @@ TEST(window_open, FailsCleanlyWithoutADesktopAndCanBeTriedAgain) {
   use_offscreen_sdl();
   std::unique_ptr<window_backend> w = window_backend::open();
   ASSERT_NE(w, nullptr) << SDL_GetError();
-  EXPECT_EQ(w->shown().width, 640);
+  EXPECT_EQ(window_shows(*w).width, 640);
 }
 
 // A DISPLAY with no X server behind it, and no driver asked for: SDL falls back on a

@@ -37,10 +37,10 @@
 #include "core/settings.h"
 #include "display/backend.h"
 #include "display/screen.h"
-#include "display/scripted_backend.h"
 #include "display/window_font.h"
 #include "tests/child_process.h"
 #include "tests/files.h"
+#include "tests/scripted_backend.h"
 
 // Last: Xlib's macros (None, Status, True, ...) would clash with the headers above.
 #include <X11/Xlib.h>

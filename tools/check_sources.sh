@@ -13,7 +13,7 @@ files=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find control packing display w
 for f in $files; do
   if grep -qE '#include *[<"](SDL2?/|SDL\.h|n?curses(w)?/?|n?curses\.h)' "$f"; then
     case "$f" in
-      display/terminal_backend.cpp | display/window_backend.cpp | tests/terminal_*.cpp | tests/window_*.cpp) ;;
+      display/terminal/*.cpp | display/window/* | tests/terminal_*.cpp | tests/window_*.cpp) ;;
       *)
         echo "$f: includes a platform header outside its backend" >&2
         status=1

@@ -1,4 +1,4 @@
-// The page's side of the web backend (display/web_backend.cpp), linked into the
+// The page's side of the web backend (display/web/web_backend.cpp), linked into the
 // program's JavaScript. The page (page.js) gives the module `povveskPage`: the
 // canvas's 2D context, the element of text rows, the key queue and a beep.
 mergeInto(LibraryManager.library, {

@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "packing/table.h"
+#include "writer/include_text.h"
 
 namespace povvesk {
 
@@ -40,7 +41,7 @@ void write_pov_textures(int num_tex, colour_draw draw) {
   out("\n/* --- Example texture declarations, alter them to your liking --- */\n");
   for (int t = 1; t <= num_tex; ++t) {
     out("\n");
-    out("#declare veskTex%-2d = texture {\n", t);
+    out("#declare %s%-2d = texture {\n", include_text::texture_name, t);
     // Drawn blue, green, red; written red, green, blue.
     const double blue = draw();
     const double green = draw();
@@ -67,9 +68,9 @@ void write_pov_textures(int num_tex, colour_draw draw) {
 void write_pov_veskobj() {
   out("\n/* --- Example Vesk Object Declaration --- */\n\n");
   if (dialect_2_0()) {
-    out("#declare VeskObject = sphere { <0, 0, 0> 1.0 }\n");
+    out("%s\n", include_text::unit_sphere_2_0);
   } else {
-    out("#declare VeskObject = object { sphere { <0 0 0> 1.0 } }\n");
+    out("%s\n", include_text::unit_sphere_1_0);
   }
   out("\n/* --- end of Vesk Object Declaration */\n");
 }
@@ -87,10 +88,10 @@ void write_pov_object(double x, double y, double z, double r, int t) {
 }
 
 void write_pov_data(colour_draw draw) {
-  out("%s  File generated with POV-Vesk Utility (version %s) %s\n", beg(), "2.0a", end());
+  out("%s (version %s) %s\n", include_text::header, include_text::version, end());
   write_pov_textures(num_textures, draw);
   write_pov_veskobj();
-  out(dialect_2_0() ? "\n#declare Vesk = union {\n" : "\n#declare Vesk = composite {\n");
+  out("\n%s\n", dialect_2_0() ? include_text::vesk_union : include_text::vesk_composite);
 
   double maxx_extent = 0.0, maxy_extent = 0.0, maxz_extent = 0.0, maxr_extent = 0.0;
   double minx_extent = 17000000000.0, miny_extent = 17000000000.0;
@@ -119,17 +120,19 @@ void write_pov_data(colour_draw draw) {
   const double z_center = minz_extent + half_z;
 
   if (dialect_2_0()) {
-    out("    translate <%g, %g, %g> %s Center it\n", -x_center, -y_center, -z_center, beg());
+    out("    translate <%g, %g, %g> %s\n", -x_center, -y_center, -z_center,
+        include_text::centre_comment);
     out("%s  NOTE: In POV-Ray 2.0, auto-bounded!\n", beg());
-    out("} %s Vesk union\n", beg());
+    out("%sunion\n", include_text::vesk_end);
     out("\n");
   } else {
-    out("    translate <%g %g %g> %s Center it\n", -x_center, -y_center, -z_center, beg());
-    out("} %s Vesk composite\n", beg());
+    out("    translate <%g %g %g> %s\n", -x_center, -y_center, -z_center,
+        include_text::centre_comment);
+    out("%scomposite\n", include_text::vesk_end);
     out("\n");
-    out("#declare Vesk_Bounding_Box = box { <-1 -1 -1> <1 1 1>\n");
+    out("%s <-1 -1 -1> <1 1 1>\n", include_text::box_begin);
     out("    scale <%g %g %g>\n", x_len, y_len, z_len);
-    out("} %s Vesk_Bounding_Box\n", beg());
+    out("%s\n", include_text::box_end);
     out("\n");
   }
 
@@ -138,7 +141,7 @@ void write_pov_data(colour_draw draw) {
       miny_extent, minz_extent, minr_extent, end());
   out("%s    Max X = %7.2g,  Y = %7.2g,  Z = %7.2g,  R = %7.2g %s\n", beg(), maxx_extent,
       maxy_extent, maxz_extent, maxr_extent, end());
-  out("%s  Objects generated : %5d %s\n", beg(), N, end());
+  out("%s %5d %s\n", include_text::objects_generated, N, end());
   out("%s  Textures Needed   : %5d %s\n", beg(), num_textures, end());
 
   out("\n\n%s ------------------------------- %s\n", beg(), end());
@@ -153,7 +156,7 @@ void write_pov_data(colour_draw draw) {
   out("%s Number of Textures = %8d %s\n", beg(), num_textures, end());
   out("%s Max Spheres        = %8d %s\n", beg(), num_circles, end());
   out("%s Min Radius         = %8.4g %s\n", beg(), min_radius, end());
-  out("%s Max Radius         = %8.4g %s\n", beg(), max_radius, end());
+  out("%s         = %8.4g %s\n", include_text::max_radius, max_radius, end());
 }
 
 }  // namespace povvesk

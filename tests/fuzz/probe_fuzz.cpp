@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "display/terminal_probe.h"
+#include "display/terminal/terminal_probe.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
-#include "display/scripted_backend.h"
+#include "tests/scripted_backend.h"
 
 #include <utility>
+
+#include "display/console.h"
 
 namespace povvesk::display {
 

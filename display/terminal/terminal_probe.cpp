@@ -1,13 +1,15 @@
-#include "display/terminal_probe.h"
+#include "display/terminal/terminal_probe.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <vector>
+
+#include "display/clock.h"
+#include "display/write_all.h"
 
 namespace povvesk::display {
 
@@ -34,12 +36,6 @@ std::vector<long> parameters(std::string_view p) {
     }
   }
   return out;
-}
-
-std::int64_t now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
 }  // namespace
@@ -140,17 +136,10 @@ void take_window_size(terminal_caps& caps, int cols, int rows, int x_pixels, int
 
 terminal_caps probe_terminal(int in_fd, int out_fd, int timeout_ms, std::string& typed) {
   probe_parser parser;
-  const std::string_view q = queries;
-  std::size_t sent = 0;
-  while (sent < q.size()) {
-    const ssize_t n = write(out_fd, q.data() + sent, q.size() - sent);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {};
-    sent += static_cast<std::size_t>(n);
-  }
-  const std::int64_t end = now_ms() + timeout_ms;
+  if (!write_all(out_fd, queries)) return {};
+  const std::int64_t end = monotonic_ms() + timeout_ms;
   while (!parser.done()) {
-    const std::int64_t left = end - now_ms();
+    const std::int64_t left = end - monotonic_ms();
     if (left <= 0) break;
     pollfd in{in_fd, POLLIN, 0};
     const int ready = poll(&in, 1, static_cast<int>(left));

@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "display/backend.h"
 #include "display/screen.h"
@@ -33,14 +32,6 @@ class window_backend final : public backend {
   bool read_line(std::string& line, line_echo& echo) override;
   void bell() override;
   void close() override;
-
-  // What the window shows now, read back from its drawing surface: the whole
-  // drawable area, row by row, letterbox bars included.
-  struct image {
-    int width = 0, height = 0;
-    std::vector<rgb> pixels;
-  };
-  image shown();
 
  private:
   struct impl;

@@ -6,7 +6,7 @@
 // cursor blinks), and the placement's keyboard polls give the page a turn about 30
 // times a second. Frames while drawing are paced by frame_pacer.h; the page draws
 // what they changed at the browser's next frame.
-#include "display/web_backend.h"
+#include "display/web/web_backend.h"
 
 #include <algorithm>
 #include <array>
@@ -46,10 +46,8 @@ namespace povvesk::display {
 
 namespace {
 
-constexpr int cols = screen_width / glyph_width;    // 80
-constexpr int rows = screen_height / glyph_height;  // 30
-constexpr std::int64_t frame_interval_ns = 1'000'000'000 / 30;
-constexpr int frame_share = 19;
+constexpr int cols = pixel_text_cols;
+constexpr int rows = pixel_text_rows;
 constexpr unsigned calls_per_clock_read = 64;
 constexpr std::int64_t turn_interval_ns = 1'000'000'000 / 30;
 
@@ -97,7 +95,7 @@ class web_backend final : public backend {
     scr_ = &s;
     // The changes stay in the screen until a frame takes them; while none is due a
     // drawing call costs a count.
-    if (!urgent && (!changes(s) || !pacer_.due())) return;
+    if (!pacer_.wants_frame(urgent, changes(s))) return;
     show(s);
   }
 
@@ -120,15 +118,10 @@ class web_backend final : public backend {
   }
 
   bool read_line(std::string& line, line_echo& echo) override {
-    // The line input takes the keyboard: the second code of a two-code key read
-    // before it is not taken as typed.
-    codes_.drop_second();
-    line_editor editor(echo);
-    for (;;) {
-      key_event e;
+    return read_edited_line(codes_, echo, line, [this](key_event& e) {
       while (!next_event(e)) wait_for_key();
-      if (bool read; editor.take_until_over(e, line, read)) return read;
-    }
+      return true;
+    });
   }
 
   void bell() override { povvesk_page_bell(); }
@@ -145,7 +138,7 @@ class web_backend final : public backend {
   void wait_for_key() {
     int ms = -1;
     if (scr_ != nullptr) {
-      if (changes(*scr_) || cursor_due(*scr_) != cursor_shown_) show(*scr_);
+      if (changes(*scr_) || cursor_due(*scr_) != cursor_.lit) show(*scr_);
       if (scr_->line_cursor) {
         ms = static_cast<int>((cursor_change_in(pacer_.now()) + 999'999) / 1'000'000);
       }
@@ -162,31 +155,22 @@ class web_backend final : public backend {
   // once), from image_, which holds the whole screen as last composed.
   void show(screen& s, bool now = false) {
     const std::int64_t start = pacer_.now();
-    const screen_changes::marks marks = s.changed.take();
-    area changed = marks.pixels;
+    area changed;
     bool cells = text_.empty();
-    for (int row = 0; row < std::min(rows, s.rows); ++row) {
-      if (!marks.row(row)) continue;
-      changed.add(0, row * glyph_height, screen_width, (row + 1) * glyph_height);
-      cells = true;
-    }
+    const auto add = [&changed](const area& a) { changed.add(a.x0, a.y0, a.x1, a.y1); };
+    for_each_changed_area(s.changed.take(), std::min(rows, s.rows), [&](const area& a, bool row) {
+      add(a);
+      cells = cells || row;
+    });
     const bool lit = cursor_due(s);
-    const area cursor = cursor_area(s.cursor_col, s.cursor_row);
-    if (cursor_shown_)
-      changed.add(shown_cursor_.x0, shown_cursor_.y0, shown_cursor_.x1, shown_cursor_.y1);
-    if (lit) changed.add(cursor.x0, cursor.y0, cursor.x1, cursor.y1);
+    add(cursor_.at());
+    cursor_.show(lit, s.cursor_col, s.cursor_row);
+    add(cursor_.at());
     if (!changed.empty()) {
       compose({s.pixels.data(), s.cells.data(), s.cols, s.rows, window_font}, changed, colours_,
               image_.data());
     }
-    if (lit) {
-      for (int y = cursor.y0; y < cursor.y1; ++y) {
-        std::fill_n(&image_[y * screen_width + cursor.x0], cursor.x1 - cursor.x0,
-                    colours_[text_colour]);
-      }
-    }
-    cursor_shown_ = lit;
-    shown_cursor_ = cursor;
+    paint_underline(image_.data(), cursor_.at(), colours_[text_colour]);
     if (cells) make_text(s);
     povvesk_page_show(reinterpret_cast<const std::uint8_t*>(image_.data()), changed.x0, changed.y0,
                       changed.x1, changed.y1, cells ? text_.c_str() : nullptr, now ? 1 : 0);
@@ -262,8 +246,7 @@ class web_backend final : public backend {
   key_reader codes_;
   screen* scr_ = nullptr;  // the screen being shown
   frame_pacer pacer_{frame_interval_ns, frame_share, calls_per_clock_read};
-  bool cursor_shown_ = false;  // the underline is in the image, at shown_cursor_
-  area shown_cursor_;
+  underline_shown cursor_;     // the underline as it is in the image
   bool page_had_turn_ = true;  // the page ran since its queue was last found empty
   unsigned polls_ = 0;
   std::int64_t next_turn_ = 0;

@@ -1,4 +1,4 @@
-#include "display/escape_sequence.h"
+#include "display/terminal/escape_sequence.h"
 
 #include <vector>
 

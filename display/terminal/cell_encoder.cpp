@@ -1,9 +1,11 @@
-#include "display/cell_encoder.h"
+#include "display/terminal/cell_encoder.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+
+#include "display/terminal/colour_counts.h"
 
 namespace povvesk::display {
 
@@ -79,20 +81,12 @@ std::uint8_t block_colour(const screen& s, int x0, int y0, int x1, int y1) {
     if (others == 0) return 0;
     if ((others & (others - 1)) == 0) return static_cast<std::uint8_t>(std::countr_zero(others));
   }
-  std::array<int, colour_count> counts{};
+  colour_counts counts;
   for (int y = y0; y < y1; ++y) {
     const std::uint8_t* row = &s.pixels[static_cast<std::size_t>(y) * screen_width];
-    for (int x = x0; x < x1; ++x) ++counts[row[x] & 15];
+    for (int x = x0; x < x1; ++x) counts.add(row[x]);
   }
-  std::uint8_t best = 0;
-  int best_count = 0;
-  for (int c = 1; c < colour_count; ++c) {
-    if (counts[c] > best_count) {
-      best = static_cast<std::uint8_t>(c);
-      best_count = counts[c];
-    }
-  }
-  return best;
+  return counts.most_frequent_other();
 }
 
 void block_edges(int length, int blocks, int* edges) {

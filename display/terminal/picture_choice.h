@@ -9,7 +9,7 @@
 // that terminfo gives 8 colours still has the bright 8 (SGR 90-97 and 100-107).
 #pragma once
 
-#include "display/symbol_encoder.h"
+#include "display/terminal/symbol_encoder.h"
 
 namespace povvesk::display {
 

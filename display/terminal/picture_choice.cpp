@@ -1,9 +1,9 @@
-#include "display/picture_choice.h"
+#include "display/terminal/picture_choice.h"
 
 #include <array>
 #include <string_view>
 
-#include "display/terminal_probe.h"
+#include "display/terminal/terminal_probe.h"
 
 namespace povvesk::display {
 

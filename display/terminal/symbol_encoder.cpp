@@ -1,11 +1,11 @@
-#include "display/symbol_encoder.h"
+#include "display/terminal/symbol_encoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
-#include "display/cell_encoder.h"
 #include "display/cp437.h"
+#include "display/terminal/cell_encoder.h"
 #include "display/utf8.h"
 
 namespace povvesk::display {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/files.h"
+#include "tests/run_program.h"
 #include "tests/tmux_harness.h"
 
 namespace povvesk {
@@ -23,12 +24,6 @@ using testing::read_file;
 using testing::run_result;
 
 const std::string mine = "#declare Mine = sphere { <0, 0, 0> 1 }\n";
-
-fs::path scratch(const char* name) {
-  std::string pattern = (fs::temp_directory_path() / ("povvesk-" + std::string(name) + "-XXXXXX"));
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
 
 // No terminal and no desktop: standard input /dev/null, standard output a pipe (to
 // cat), DISPLAY and WAYLAND_DISPLAY unset, TERM=dumb.
@@ -43,7 +38,7 @@ testing::command without_a_terminal(const fs::path& dir, std::vector<std::string
 // The golden files came from a dialogue at 2026-01-01 00:00:00 UTC, whose second
 // 1767225600 is 47360 in 16 bits; the answers were these settings.
 TEST(Batch, WithoutATerminalWritesTheGoldenFilesAtTheirSeed) {
-  const fs::path dir = scratch("batch-golden");
+  const fs::path dir = make_test_dir("batch-golden");
   ASSERT_FALSE(dir.empty());
   for (const char* dialect : {"2.0", "1.0"}) {
     const std::string name = std::string("deep-") + dialect + ".inc";
@@ -122,7 +117,7 @@ void terminate_stopped(pid_t pid) {
 // Standard error a file: no progress, even after more than a second of placement.
 // SIGTERM then ends the run by its signal, the file as it was and nothing beside it.
 TEST(Batch, NoProgressOffATerminalAndATerminationLeavesTheFile) {
-  const fs::path dir = scratch("batch-term");
+  const fs::path dir = make_test_dir("batch-term");
   ASSERT_FALSE(dir.empty());
   std::ofstream(dir / "scene.inc") << mine;
   std::vector<std::string> args = long_run;

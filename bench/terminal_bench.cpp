@@ -31,15 +31,13 @@
 #include "display/backend.h"
 #include "display/console.h"
 #include "display/graphics.h"
+#include "display/scripted_backend.h"
 #include "packing/placement.h"
 #include "packing/random.h"
 #include "packing/table.h"
-#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {
-
-std::vector<circle_type> table(MAX_CIRCLES + 1);
 
 void set_up(bool slowest = false) {
   bench::use_case(slowest ? bench::small_radii : bench::dense_flat, 5000);
@@ -56,7 +54,6 @@ void pass(Press press) {
 }
 
 bool open_graphics() {
-  c = table.data();
   int driver = 0, mode = 0;
   registerbgidriver(&EGAVGA_driver);
   initgraph(&driver, &mode, "");
@@ -77,7 +74,7 @@ void scripted(benchmark::State& state) {
     state.ResumeTiming();
     pass([&] { keys->key('q'); });
   }
-  state.counters["spheres"] = num_circles;
+  state.counters["spheres"] = bench::the_packing().config.num_circles;
   closegraph();
 }
 
@@ -152,7 +149,7 @@ void terminal(benchmark::State& state) {
         state.ResumeTiming();
         pass([&] { pty.press('q'); });
       }
-      state.counters["spheres"] = num_circles;
+      state.counters["spheres"] = bench::the_packing().config.num_circles;
       closegraph();
     }
     bytes = pty.bytes();

@@ -11,13 +11,13 @@
 #include <cstring>
 #include <vector>
 
-#include "control/options.h"
+#include "control/again.h"
 #include "control/output_file.h"
 #include "control/program.h"
 #include "core/settings.h"
-#include "display/console.h"
 #include "display/graphics.h"
 #include "packing/placement.h"
+#include "packing/sort.h"
 #include "packing/table.h"
 
 namespace povvesk {
@@ -109,48 +109,45 @@ void clear_progress() {
   clear_length = 0;
 }
 
+// No screen: the placement draws nothing, says nothing and never looks at the
+// keyboard; on a terminal it shows its progress line.
+struct batch_placement : quiet_placement {
+  bool show = false;
+  void placed(const circle_type&, int n) {
+    if (show) show_progress(n + 1);
+  }
+};
+
 }  // namespace
 
-int batch_main(const char* name) {
+int batch_main(const char* name, run_state& state) {
   if (!check_output_untouched(name)) {
-    const int reason = errno;
-    std::printf("## Error!  Can't open %s ... aborting\n", name);
-    std::fflush(stdout);
-    std::fprintf(stderr, "povvesk: %s: %s\n", name, std::strerror(reason));
+    report_open_error(name, errno);
     return 1;
   }
-  table_slots = std::max(MAX_CIRCLES, static_cast<int>(num_circles));
-  std::vector<circle_type> table(static_cast<std::size_t>(table_slots) + 1);
-  c = table.data();
-  // No screen: the placement's outlines and console lines go nowhere, and it never
-  // looks at the keyboard.
-  silence_console(true);
-  set_keyboard_polling(false);
-  xmax = getmaxx();
-  ymax = getmaxy();
+  state.config.xmax = getmaxx();
+  state.config.ymax = getmaxy();
+  packing p(std::max(MAX_CIRCLES, static_cast<int>(state.config.num_circles)));
+  p.config = state.config;
 
-  const std::int32_t asked = num_circles;
+  batch_placement watch;
   if (isatty(STDERR_FILENO)) {
-    progress.asked = asked;
+    progress.asked = state.config.num_circles;
     progress.start = clock_type::now();
-    set_placement_hook(show_progress);
+    watch.show = true;
   }
-  generate_circles();
-  set_placement_hook(nullptr);
+  state.randomize();
+  const placement_outcome outcome = place(p, state.gen, watch);
   clear_progress();
-  note_pass(asked);
+  state.config.num_circles = p.config.num_circles;
+  note_pass(state.seed, p.config, outcome.asked);
   // As the pass's sort and redraw leave them for the write key.
-  std::qsort(c, static_cast<std::size_t>(num_circles), sizeof(circle_type), sort_function);
-  N = num_circles;
+  sort_packing(p);
+  p.N = p.config.num_circles;
 
-  const bool written = write_packing(name);
+  const bool written = write_packing(name, p, state.gen);
   const int reason = errno;
   report_write(name, written, reason);
-
-  silence_console(false);
-  set_keyboard_polling(true);
-  c = nullptr;
-  table_slots = MAX_CIRCLES;
   return written ? 0 : 1;
 }
 

@@ -62,8 +62,11 @@ void movetoxy(int x, int y) {
   bios_set_cursor(0, y, x);
 }
 
-void get_user_input() {
+void get_user_input(settings& s) {
   char buf[buf_size] = "";
+  auto& [num_circles, min_radius, max_radius, bailout_max, num_textures, raytracer_kind, distMethod,
+         zmax, constrain, xmax, ymax] = s;
+  (void)bailout_max;
 
   xmax = getmaxx();
   ymax = getmaxy();

@@ -11,8 +11,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "control/again.h"
 #include "core/settings.h"
-#include "packing/random.h"
 #include "packing/table.h"
 
 namespace povvesk {
@@ -125,43 +125,6 @@ std::string value_error(int code, const char* value, const std::string& what, bo
   std::string line = name_of(code) + " " + shell_word(value) + ": ";
   if (!what.empty()) line += what + "; ";
   return line + range_of(code, batch);
-}
-
-// The settings noted of the last pass placed.
-struct pass_record {
-  bool noted = false;
-  std::uint16_t seed = 0;
-  std::int16_t raytracer_kind = 1, constrain = 1, num_textures = 1, distMethod = 1;
-  double zmax = 0, min_radius = 0.01, max_radius = 75;
-  std::int32_t asked = 0, placed = 0;
-  int tries = 0;
-};
-pass_record last_pass;
-
-// The shortest text that strtod reads back to the same double: a whole number in
-// plain digits (400, not 4e+02), else %g with the fewest significant digits that do it
-// (17 always do).
-std::string real_text(double value) {
-  char text[40];
-  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-    std::snprintf(text, sizeof text, "%.0f", value);
-    return text;
-  }
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    if (std::strtod(text, nullptr) == value) break;
-  }
-  return text;
-}
-
-std::string ordinal(long n) {
-  const long tens = n % 100, units = n % 10;
-  const char* suffix = tens >= 11 && tens <= 13 ? "th"
-                       : units == 1             ? "st"
-                       : units == 2             ? "nd"
-                       : units == 3             ? "rd"
-                                                : "th";
-  return std::to_string(n) + suffix;
 }
 
 }  // namespace
@@ -331,7 +294,7 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
     options.num_circles = static_cast<std::int32_t>(spheres);
   }
   if (max_radius_text != nullptr) {
-    const double smallest = options.min_radius.value_or(min_radius);
+    const double smallest = options.min_radius.value_or(settings{}.min_radius);
     if (*options.max_radius < smallest || *options.max_radius > 75) {
       error = name_of(opt_max_radius) + " " + shell_word(max_radius_text) +
               ": the largest radius is from the smallest radius (" + real_text(smallest) +
@@ -345,70 +308,19 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
   return command_kind::run;
 }
 
-void apply_options(const run_options& o) {
-  if (o.raytracer_kind) raytracer_kind = *o.raytracer_kind;
-  if (o.constrain) constrain = *o.constrain;
-  if (o.zmax) zmax = *o.zmax;
-  if (o.num_textures) num_textures = *o.num_textures;
-  if (o.num_circles) num_circles = *o.num_circles;
-  if (o.min_radius) min_radius = *o.min_radius;
-  if (o.max_radius) max_radius = *o.max_radius;
+void apply_options(const run_options& o, run_state& state) {
+  settings& s = state.config;
+  if (o.raytracer_kind) s.raytracer_kind = *o.raytracer_kind;
+  if (o.constrain) s.constrain = *o.constrain;
+  if (o.zmax) s.zmax = *o.zmax;
+  if (o.num_textures) s.num_textures = *o.num_textures;
+  if (o.num_circles) s.num_circles = *o.num_circles;
+  if (o.min_radius) s.min_radius = *o.min_radius;
+  if (o.max_radius) s.max_radius = *o.max_radius;
   // The dialogue keeps the largest radius at the smallest or above; so do the options.
-  if (max_radius < min_radius) max_radius = min_radius;
-  if (o.distMethod) distMethod = *o.distMethod;
-  if (o.seed) {
-    set_next_seed(*o.seed);
-  } else {
-    forget_next_seed();  // one given to an earlier run in this process is not this run's
-  }
-}
-
-void note_pass(std::int32_t asked) {
-  last_pass = {true, last_seed(), raytracer_kind, constrain, num_textures, distMethod,
-               zmax, min_radius,  max_radius,     asked,     num_circles,  bailout_max};
-}
-
-std::vector<std::pair<std::string, std::string>> again_options() {
-  if (!last_pass.noted) return {};
-  const pass_record& p = last_pass;
-  return {
-      {"seed", std::to_string(p.seed)},
-      {"ray-tracer", std::to_string(p.raytracer_kind)},
-      {"bounds", std::to_string(p.constrain)},
-      {"depth", real_text(p.zmax)},
-      {"textures", std::to_string(p.num_textures)},
-      {"spheres", std::to_string(p.asked)},
-      {"min-radius", real_text(p.min_radius)},
-      {"max-radius", real_text(p.max_radius)},
-      {"distribution", std::to_string(p.distMethod)},
-  };
-}
-
-std::string again_line(const std::string& file) {
-  const pass_record& p = last_pass;
-  std::string line = file + ": ";
-  if (p.placed < p.asked) {
-    line += std::to_string(p.placed) + " of " + std::to_string(p.asked) +
-            " spheres: no room for the " + ordinal(p.placed + 1L) + " after " +
-            std::to_string(p.tries) + " tries";
-  } else {
-    line += std::to_string(p.placed) + (p.placed == 1 ? " sphere" : " spheres");
-  }
-  line += "; again with: povvesk --batch";
-  for (const auto& [name, value] : again_options()) line += " --" + name + " " + value;
-  // A name that starts with a dash would be read as an option.
-  return line + " " + shell_word(file.starts_with("-") ? "./" + file : file);
-}
-
-std::string shell_word(const std::string& text) {
-  bool safe = !text.empty() && text[0] != '~';
-  for (const char ch : text) {
-    safe = safe && (std::isalnum(static_cast<unsigned char>(ch)) || std::strchr("_-+=.,/:@%^", ch));
-  }
-  if (safe) return text;
-  std::string word = "'";
-  for (const char ch : text) word += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return word + "'";
+  if (s.max_radius < s.min_radius) s.max_radius = s.min_radius;
+  if (o.distMethod) s.distMethod = *o.distMethod;
+  state.next_seed = o.seed;
 }
 
 }  // namespace povvesk

@@ -13,10 +13,10 @@
 
 #include "control/program.h"
 #include "display/backend.h"
+#include "display/scripted_backend.h"
 #include "tests/files.h"
-#include "tests/fixture.h"
 #include "tests/run_program.h"
-#include "tests/scripted_backend.h"
+#include "tests/screen_fixture.h"
 
 namespace povvesk {
 namespace {
@@ -32,7 +32,6 @@ struct outcome {
 class Faults : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
     script = std::make_shared<display::script>();
     dir = fs::path(::testing::TempDir()) /
           ("povvesk-faults-" + std::to_string(getpid()) + "-" +

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "control/again.h"
 #include "control/options.h"
 #include "control/program.h"
+#include "display/scripted_backend.h"
 #include "tests/files.h"
-#include "tests/fixture.h"
-#include "tests/scripted_backend.h"
+#include "tests/screen_fixture.h"
 
 namespace povvesk {
 namespace {
@@ -49,10 +50,10 @@ std::vector<written_sphere> spheres_in(const std::string& text) {
 }
 
 // Runs the whole program on the scripted screen with `keys` as the user's input.
-class Program : public testing::program_state {
+class Program : public testing::screen_state {
  protected:
   void SetUp() override {
-    program_state::SetUp();
+    screen_state::SetUp();
     dir_ = fs::temp_directory_path() /
            ("povvesk-test-" + std::to_string(getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -60,14 +61,21 @@ class Program : public testing::program_state {
     out_ = dir_ / "vesk.inc";
   }
   void TearDown() override {
-    program_state::TearDown();
+    screen_state::TearDown();
     fs::remove_all(dir_);
   }
   int run(const std::string& out) {
     display::use_backend(std::make_unique<display::scripted_backend>(keys_));
     std::string name = "povvesk";
     std::vector<char*> argv = {name.data(), const_cast<char*>(out.c_str()), nullptr};
-    return program_main(2, argv.data());
+    const int status = program_main(2, argv.data());
+    take_last_pass();
+    return status;
+  }
+  // The settings of the run's last pass, as the placement left them, under their own
+  // names here.
+  void take_last_pass() {
+    if (const std::optional<pass_note> p = last_pass()) pk.config = p->used;
   }
   int run() { return run(out_.string()); }
   // The program with these arguments before the output file.
@@ -78,7 +86,9 @@ class Program : public testing::program_state {
     std::vector<char*> argv;
     for (std::string& a : options) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return program_main(static_cast<int>(options.size()), argv.data());
+    const int status = program_main(static_cast<int>(options.size()), argv.data());
+    take_last_pass();
+    return status;
   }
   // Answers to all eight prompts.
   script& answers(std::vector<std::string> a) {
@@ -166,7 +176,6 @@ TEST_F(Program, AnswersAreForcedIntoTheirRanges) {
       {{"", "", "", "", "2.7", "", "0.5", ""}, 1, 1, 0, 1, 2, 0.01, 0.5, 1},
   };
   for (const auto& t : cases) {
-    reset_settings();
     keys_->events.clear();
     answers(t.answers).key('q');
     ASSERT_EQ(run(), 0);
@@ -228,7 +237,7 @@ TEST_F(Program, FillColourFollowsTheTruncatedRadius) {
   for (const auto& d : discs) spheres.push_back({d.x, 240, 0, d.r});
   place(spheres);
   num_circles = static_cast<std::int32_t>(spheres.size());
-  redraw();
+  redraw(pk);
   EXPECT_EQ(N, num_circles);
   const screen& s = *display::active_screen();
   for (const auto& d : discs) {
@@ -316,7 +325,6 @@ TEST_F(Program, SameSecondSameSettingsSamePacking) {
   for (int attempt = 0; attempt < 20 && second_of_both < 0; ++attempt) {
     const std::time_t before = std::time(nullptr);
     for (std::string* text : {&first, &second}) {
-      reset_settings();
       keys_ = std::make_shared<script>();
       answers({"", "", "", "", "50", "", "", ""}).key('w');
       ASSERT_EQ(run(), 0);

@@ -37,10 +37,10 @@
 #include "core/settings.h"
 #include "display/backend.h"
 #include "display/screen.h"
+#include "display/scripted_backend.h"
 #include "display/window_font.h"
 #include "tests/child_process.h"
 #include "tests/files.h"
-#include "tests/scripted_backend.h"
 
 // Last: Xlib's macros (None, Status, True, ...) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -533,7 +533,6 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
   for (const std::string& a : answers) s->answer(a);
   s->key('w');
   {
-    reset_settings();
     display::use_backend(std::make_unique<display::scripted_backend>(s, 80, 30));
     std::string name = expected_file.string();
     char arg0[] = "povvesk";
@@ -735,7 +734,6 @@ std::string file_of_the_seed(const fs::path& file, const std::vector<std::string
   auto s = std::make_shared<display::script>();
   for (const std::string& a : answers) s->answer(a);
   s->key(key);
-  reset_settings();
   display::use_backend(std::make_unique<display::scripted_backend>(s, 80, 30));
   std::string name = file.string();
   char arg0[] = "povvesk";
@@ -925,7 +923,6 @@ class terminal_run : public window_run {
     auto s = std::make_shared<display::script>();
     for (const std::string& a : packing_answers) s->answer(a);
     s->key('q');
-    reset_settings();
     display::use_backend(std::make_unique<display::scripted_backend>(s, 80, 30));
     std::string name = (dir_ / "expected.inc").string();
     char arg0[] = "povvesk";

@@ -14,8 +14,8 @@
 #include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
+#include "display/scripted_backend.h"
 #include "packing/table.h"
-#include "tests/scripted_backend.h"
 
 namespace {
 

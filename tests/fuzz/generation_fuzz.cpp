@@ -25,10 +25,10 @@
 #include "display/backend.h"
 #include "display/console.h"
 #include "display/graphics.h"
+#include "display/scripted_backend.h"
 #include "packing/placement.h"
 #include "packing/sphere_index.h"
 #include "packing/table.h"
-#include "tests/scripted_backend.h"
 #include "writer/pov_writer.h"
 
 namespace {

@@ -29,7 +29,9 @@ void check(bool ok, const char* what) {
   }
 }
 
-void check_settings() {
+void check_settings(const settings& s) {
+  const auto& [num_circles, min_radius, max_radius, bailout_max, num_textures, raytracer_kind,
+               distMethod, zmax, constrain, xmax, ymax] = s;
   check(num_circles >= 1 && num_circles <= MAX_CIRCLES, "1 <= num_circles <= 5000");
   check(min_radius >= 0.01 && min_radius <= 10, "0.01 <= min_radius <= 10");
   check(max_radius >= min_radius && max_radius <= 75, "min_radius <= max_radius <= 75");
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  reset_settings();
+  settings answered;
   script->keep_screens = false;  // no copy of the screen at every line read
   display::use_backend(std::make_unique<display::scripted_backend>(script));
   int gdriver = 0, gmode = 0;
@@ -71,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int passes = 0;
   try {
     for (;;) {
-      get_user_input();
+      get_user_input(answered);
       ++passes;
-      check_settings();
+      check_settings(answered);
       const display::screen* s = display::active_screen();
       check(s && s->cursor_col >= 0 && s->cursor_col < s->cols && s->cursor_row >= 0 &&
                 s->cursor_row < s->rows,

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "control/again.h"
+#include "core/command_line.h"
 #include "core/settings.h"
 #include "packing/table.h"
 
@@ -51,31 +52,36 @@ const option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// What each option with a value takes, as the error line says it.
-const char* range_of(int code, bool batch) {
+// The setting of each option with a value.
+setting_option setting_of(int code) {
   switch (code) {
     case opt_ray_tracer:
-      return "the ray tracer is 1 (POV-Ray 2.0) or 2 (POV-Ray 1.0)";
+      return setting_option::ray_tracer;
     case opt_bounds:
-      return "the type of bounds is 1, 2 or 3";
+      return setting_option::bounds_type;
     case opt_depth:
-      return "the depth is a number of 0 or more";
+      return setting_option::depth;
     case opt_textures:
-      return "the number of textures is 1 to 32767";
+      return setting_option::textures;
     case opt_spheres:
-      return batch ? "the number of spheres is 1 to 1000000 with --batch"
-                   : "the number of spheres is 1 to 5000 (up to 1000000 with --batch)";
+      return setting_option::spheres;
     case opt_min_radius:
-      return "the smallest radius is 0.01 to 10";
+      return setting_option::min_radius;
     case opt_max_radius:
-      return "the largest radius is from the smallest radius to 75";  // a missing value
+      return setting_option::max_radius;
     case opt_distribution:
-      return "the distribution is 1, 2 or 3";
-    case opt_seed:
-      return "the seed is 0 to 65535";
+      return setting_option::distribution;
     default:
-      return "";
+      return setting_option::seed;
   }
+}
+
+// What each option with a value takes, as the error line says it. The largest
+// radius's range names the smallest radius once both are known; before, it does not.
+std::string range_of(int code, bool batch) {
+  if (code == opt_max_radius) return "the largest radius is from the smallest radius to 75";
+  if (code < opt_ray_tracer || code > opt_seed) return "";
+  return option_range(setting_of(code), batch);
 }
 
 std::string name_of(int code) {
@@ -125,6 +131,11 @@ std::string value_error(int code, const char* value, const std::string& what, bo
   std::string line = name_of(code) + " " + shell_word(value) + ": ";
   if (!what.empty()) line += what + "; ";
   return line + range_of(code, batch);
+}
+
+// The same for a value out of its range, in the words the library uses too.
+std::string range_error(int code, const char* value, bool batch, double min_radius = 0.01) {
+  return povvesk::value_error(setting_of(code), value, batch, min_radius);
 }
 
 }  // namespace
@@ -188,25 +199,27 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
     const char* arg = argv[optind - 1];
     long n = 0;
     double real = 0;
-    auto integer = [&](long low, long high, auto& setting) {
+    // Each value is checked against its option's range, in the words the library's
+    // settings are checked with.
+    auto integer = [&](auto& setting) {
       if (!read_integer(value, n)) {
         error = value_error(code, value, not_whole(value), false);
         return false;
       }
-      if (n < low || n > high) {
-        error = value_error(code, value, "", false);
+      if (!in_option_range(setting_of(code), static_cast<double>(n), false)) {
+        error = range_error(code, value, false);
         return false;
       }
       setting = static_cast<std::remove_reference_t<decltype(*setting)>>(n);
       return true;
     };
-    auto number = [&](double low, double high, std::optional<double>& setting) {
+    auto number = [&](std::optional<double>& setting) {
       if (!read_real(value, real)) {
         error = value_error(code, value, "not a number", false);
         return false;
       }
-      if (real < low || real > high) {
-        error = value_error(code, value, "", false);
+      if (code != opt_max_radius && !in_option_range(setting_of(code), real, false)) {
+        error = range_error(code, value, false);
         return false;
       }
       setting = real;
@@ -226,19 +239,19 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
         options.batch = true;
         break;
       case opt_ray_tracer:
-        ok = integer(1, 2, options.raytracer_kind);
+        ok = integer(options.raytracer_kind);
         break;
       case opt_bounds:
-        ok = integer(1, 3, options.constrain);
+        ok = integer(options.constrain);
         break;
       case opt_textures:
-        ok = integer(1, 32767, options.num_textures);
+        ok = integer(options.num_textures);
         break;
       case opt_distribution:
-        ok = integer(1, 3, options.distMethod);
+        ok = integer(options.distMethod);
         break;
       case opt_seed:
-        ok = integer(0, 65535, options.seed);
+        ok = integer(options.seed);
         break;
       case opt_spheres:
         if (!read_integer(value, spheres)) {
@@ -248,13 +261,13 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
         spheres_text = value;
         break;
       case opt_depth:
-        ok = number(0, HUGE_VAL, options.zmax);
+        ok = number(options.zmax);
         break;
       case opt_min_radius:
-        ok = number(0.01, 10, options.min_radius);
+        ok = number(options.min_radius);
         break;
       case opt_max_radius:
-        ok = number(-HUGE_VAL, HUGE_VAL, options.max_radius);
+        ok = number(options.max_radius);  // checked once the smallest radius is known
         max_radius_text = value;
         break;
       case ':':
@@ -286,19 +299,17 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
   for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);
 
   if (spheres_text != nullptr) {
-    const long limit = options.batch ? MAX_BATCH_CIRCLES : MAX_CIRCLES;
-    if (spheres < 1 || spheres > limit) {
-      error = value_error(opt_spheres, spheres_text, "", options.batch);
+    if (!in_option_range(setting_option::spheres, static_cast<double>(spheres), options.batch)) {
+      error = range_error(opt_spheres, spheres_text, options.batch);
       return command_kind::wrong;
     }
     options.num_circles = static_cast<std::int32_t>(spheres);
   }
   if (max_radius_text != nullptr) {
     const double smallest = options.min_radius.value_or(settings{}.min_radius);
-    if (*options.max_radius < smallest || *options.max_radius > 75) {
-      error = name_of(opt_max_radius) + " " + shell_word(max_radius_text) +
-              ": the largest radius is from the smallest radius (" + real_text(smallest) +
-              ") to 75";
+    if (!in_option_range(setting_option::max_radius, *options.max_radius, options.batch,
+                         smallest)) {
+      error = range_error(opt_max_radius, max_radius_text, options.batch, smallest);
       return command_kind::wrong;
     }
   }

@@ -1,0 +1,196 @@
+#include "core/command_line.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace povvesk {
+
+namespace {
+
+// The largest number of spheres of a pass on the screen and of a run without one.
+constexpr double screen_spheres = 5000;
+constexpr double batch_spheres = 1000000;
+
+std::string ordinal(long n) {
+  const long tens = n % 100, units = n % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th"
+                       : units == 1             ? "st"
+                       : units == 2             ? "nd"
+                       : units == 3             ? "rd"
+                                                : "th";
+  return std::to_string(n) + suffix;
+}
+
+}  // namespace
+
+std::string option_name(setting_option o) {
+  switch (o) {
+    case setting_option::seed:
+      return "--seed";
+    case setting_option::ray_tracer:
+      return "--ray-tracer";
+    case setting_option::bounds_type:
+      return "--bounds";
+    case setting_option::depth:
+      return "--depth";
+    case setting_option::textures:
+      return "--textures";
+    case setting_option::spheres:
+      return "--spheres";
+    case setting_option::min_radius:
+      return "--min-radius";
+    case setting_option::max_radius:
+      return "--max-radius";
+    case setting_option::distribution:
+      return "--distribution";
+  }
+  return "";
+}
+
+std::string option_range(setting_option o, bool batch, double min_radius) {
+  switch (o) {
+    case setting_option::seed:
+      return "the seed is 0 to 65535";
+    case setting_option::ray_tracer:
+      return "the ray tracer is 1 (POV-Ray 2.0) or 2 (POV-Ray 1.0)";
+    case setting_option::bounds_type:
+      return "the type of bounds is 1, 2 or 3";
+    case setting_option::depth:
+      return "the depth is a number of 0 or more";
+    case setting_option::textures:
+      return "the number of textures is 1 to 32767";
+    case setting_option::spheres:
+      return batch ? "the number of spheres is 1 to 1000000 with --batch"
+                   : "the number of spheres is 1 to 5000 (up to 1000000 with --batch)";
+    case setting_option::min_radius:
+      return "the smallest radius is 0.01 to 10";
+    case setting_option::max_radius:
+      return "the largest radius is from the smallest radius (" + real_text(min_radius) + ") to 75";
+    case setting_option::distribution:
+      return "the distribution is 1, 2 or 3";
+  }
+  return "";
+}
+
+bool in_option_range(setting_option o, double v, bool batch, double min_radius) {
+  switch (o) {
+    case setting_option::seed:
+      return v >= 0 && v <= 65535;
+    case setting_option::ray_tracer:
+      return v >= 1 && v <= 2;
+    case setting_option::bounds_type:
+    case setting_option::distribution:
+      return v >= 1 && v <= 3;
+    case setting_option::depth:
+      return v >= 0 && std::isfinite(v);
+    case setting_option::textures:
+      return v >= 1 && v <= 32767;
+    case setting_option::spheres:
+      return v >= 1 && v <= (batch ? batch_spheres : screen_spheres);
+    case setting_option::min_radius:
+      return v >= 0.01 && v <= 10;
+    case setting_option::max_radius:
+      return v >= min_radius && v <= 75;
+  }
+  return false;
+}
+
+std::string value_error(setting_option o, const std::string& value, bool batch, double min_radius,
+                        const std::string& what) {
+  std::string line = option_name(o) + " " + shell_word(value) + ": ";
+  if (!what.empty()) line += what + "; ";
+  return line + option_range(o, batch, min_radius);
+}
+
+std::optional<std::string> settings_error(const settings& s, bool batch) {
+  const auto check = [&](setting_option o, double v, const std::string& text) {
+    return in_option_range(o, v, batch, s.min_radius)
+               ? std::nullopt
+               : std::optional<std::string>(value_error(o, text, batch, s.min_radius));
+  };
+  std::optional<std::string> e;
+  if ((e = check(setting_option::ray_tracer, s.raytracer_kind, std::to_string(s.raytracer_kind))) ||
+      (e = check(setting_option::bounds_type, s.constrain, std::to_string(s.constrain))) ||
+      (e = check(setting_option::depth, s.zmax, real_text(s.zmax))) ||
+      (e = check(setting_option::textures, s.num_textures, std::to_string(s.num_textures))) ||
+      (e = check(setting_option::spheres, s.num_circles, std::to_string(s.num_circles))) ||
+      (e = check(setting_option::min_radius, s.min_radius, real_text(s.min_radius))) ||
+      // The smallest radius is in range here, so the largest is measured against it.
+      (e = check(setting_option::max_radius, s.max_radius, real_text(s.max_radius))) ||
+      (e = check(setting_option::distribution, s.distMethod, std::to_string(s.distMethod)))) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+std::string real_text(double value) {
+  char text[40];
+  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+  }
+  if (!std::isfinite(value)) {
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+  }
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
+}
+
+std::string shell_word(const std::string& text) {
+  bool safe = !text.empty() && text[0] != '~';
+  for (const char ch : text) {
+    safe = safe && (std::isalnum(static_cast<unsigned char>(ch)) || std::strchr("_-+=.,/:@%^", ch));
+  }
+  if (safe) return text;
+  std::string word = "'";
+  for (const char ch : text) word += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return word + "'";
+}
+
+std::vector<std::pair<std::string, std::string>> again_options(std::uint16_t seed,
+                                                               const settings& p,
+                                                               std::int32_t asked) {
+  return {
+      {"seed", std::to_string(seed)},
+      {"ray-tracer", std::to_string(p.raytracer_kind)},
+      {"bounds", std::to_string(p.constrain)},
+      {"depth", real_text(p.zmax)},
+      {"textures", std::to_string(p.num_textures)},
+      {"spheres", std::to_string(asked)},
+      {"min-radius", real_text(p.min_radius)},
+      {"max-radius", real_text(p.max_radius)},
+      {"distribution", std::to_string(p.distMethod)},
+  };
+}
+
+std::string again_command(const std::string& file, std::uint16_t seed, const settings& used,
+                          std::int32_t asked) {
+  std::string line = "povvesk --batch";
+  for (const auto& [name, value] : again_options(seed, used, asked)) {
+    line += " --" + name + " " + value;
+  }
+  // A name that starts with a dash would be read as an option.
+  return line + " " + shell_word(file.starts_with("-") ? "./" + file : file);
+}
+
+std::string again_line(const std::string& file, std::uint16_t seed, const settings& used,
+                       std::int32_t asked) {
+  const std::int32_t placed = used.num_circles;
+  std::string line = file + ": ";
+  if (placed < asked) {
+    line += std::to_string(placed) + " of " + std::to_string(asked) + " spheres: no room for the " +
+            ordinal(placed + 1L) + " after " + std::to_string(used.bailout_max) + " tries";
+  } else {
+    line += std::to_string(placed) + (placed == 1 ? " sphere" : " spheres");
+  }
+  return line + "; again with: " + again_command(file, seed, used, asked);
+}
+
+}  // namespace povvesk

@@ -1,0 +1,77 @@
+// The command line's words for the settings, shared by the program's options and the
+// library: each option's name and range as its error message says them, the check of
+// a value against the range, and the command that makes a packing again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/settings.h"
+
+namespace povvesk {
+
+// The options that carry a setting (and the seed), in the order of the again-line.
+enum class setting_option {
+  seed,
+  ray_tracer,
+  bounds_type,
+  depth,
+  textures,
+  spheres,
+  min_radius,
+  max_radius,
+  distribution,
+};
+
+// "--bounds".
+std::string option_name(setting_option o);
+
+// What the option takes, as the error line says it: "the type of bounds is 1, 2 or 3".
+// The number of spheres goes to 1000000 with --batch (`batch`), to 5000 without. The
+// largest radius's range names the smallest radius, `min_radius`.
+std::string option_range(setting_option o, bool batch, double min_radius = 0.01);
+
+// Whether `value` lies in the option's range (as above).
+bool in_option_range(setting_option o, double value, bool batch, double min_radius = 0.01);
+
+// "--bounds 5: the type of bounds is 1, 2 or 3": the option, its value as given and its
+// range, with `what` between them when it says more ("not a whole number").
+std::string value_error(setting_option o, const std::string& value, bool batch,
+                        double min_radius = 0.01, const std::string& what = "");
+
+// The first message of the settings out of range, in the order of the options;
+// nothing when every setting is in range. The region's size and bailout_max are not
+// options and are not looked at.
+std::optional<std::string> settings_error(const settings& s, bool batch);
+
+// `text` as one word of a shell command: as it is when that is safe, else in single
+// quotes.
+std::string shell_word(const std::string& text);
+
+// The shortest text that strtod reads back to the same double: a whole number in
+// plain digits (400, not 4e+02), else %g with the fewest significant digits that do it.
+std::string real_text(double value);
+
+// The options that make a pass again, names without the dashes, in the order of
+// setting_option: its seed, the settings it ran with and `asked`, the spheres asked for
+// (so that a pass that gave up gives up the same way). Values as the command line
+// reads them back to the same settings.
+std::vector<std::pair<std::string, std::string>> again_options(std::uint16_t seed,
+                                                               const settings& used,
+                                                               std::int32_t asked);
+
+// "povvesk --batch --seed 4711 ... vesk.inc": the command that writes the same file.
+std::string again_command(const std::string& file, std::uint16_t seed, const settings& used,
+                          std::int32_t asked);
+
+// The line said after a pass is written (or fails to be) to `file`, without "povvesk: "
+// and its line end: "vesk.inc: 812 spheres; again with: povvesk --batch --seed 4711 ...
+// vesk.inc", with how it gave up in place of the count when it did (used.num_circles
+// below `asked`).
+std::string again_line(const std::string& file, std::uint16_t seed, const settings& used,
+                       std::int32_t asked);
+
+}  // namespace povvesk

@@ -16,6 +16,7 @@
 #include "control/program.h"
 #include "core/settings.h"
 #include "display/graphics.h"
+#include "display/stop_signals.h"
 #include "packing/placement.h"
 #include "packing/sort.h"
 #include "packing/table.h"
@@ -41,9 +42,7 @@ progress_line progress;
 char clear_text[128];
 volatile std::sig_atomic_t clear_length = 0;
 
-constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction saved_actions[std::size(stop_signals)];
-bool handlers_set = false;
+display::stop_signal_handlers handlers;
 
 // A stop while the line shows: the line is cleared, then the signal ends the process
 // as it would have (it is blocked in here, and comes once the handler returns).
@@ -51,27 +50,6 @@ void clear_and_stop(int sig) {
   if (clear_length > 0) (void)!write(STDERR_FILENO, clear_text, clear_length);
   std::signal(sig, SIG_DFL);
   std::raise(sig);
-}
-
-void set_handlers() {
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
-    sigaction(stop_signals[i], nullptr, &saved_actions[i]);
-    // A signal the caller ignores (nohup's hangup) stays ignored.
-    if (saved_actions[i].sa_handler != SIG_DFL) continue;
-    struct sigaction action {};
-    action.sa_handler = clear_and_stop;
-    sigemptyset(&action.sa_mask);
-    sigaction(stop_signals[i], &action, nullptr);
-  }
-  handlers_set = true;
-}
-
-void restore_handlers() {
-  if (!handlers_set) return;
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
-    sigaction(stop_signals[i], &saved_actions[i], nullptr);
-  }
-  handlers_set = false;
 }
 
 void show_progress(int placed) {
@@ -89,7 +67,7 @@ void show_progress(int placed) {
   // Blanks over the rest of a longer line before it.
   std::fprintf(stderr, "%s%*s", line, std::max(0, old_length - (length - 1)), "");
   std::fflush(stderr);
-  if (!progress.shown) set_handlers();
+  if (!progress.shown) handlers.set(clear_and_stop, true);
   progress.shown = true;
   const int width = std::max(length - 1, old_length);
   clear_length = 0;
@@ -104,7 +82,7 @@ void clear_progress() {
     std::fwrite(clear_text, 1, static_cast<std::size_t>(clear_length), stderr);
     std::fflush(stderr);
   }
-  restore_handlers();
+  handlers.restore();
   progress = {};
   clear_length = 0;
 }

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <utility>
 
+#include "display/stop_signals.h"
+
 namespace povvesk::display {
 
 namespace {
@@ -11,9 +13,7 @@ std::unique_ptr<session> current;
 std::unique_ptr<backend> chosen;  // set by use_backend for the next initgraph
 
 volatile std::sig_atomic_t stop_requested = 0;
-constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction saved_actions[std::size(stop_signals)];
-bool catching = false;
+stop_signal_handlers handlers;
 
 void on_stop_signal(int sig) {
   stop_requested = sig;
@@ -64,23 +64,11 @@ int stop_signal() {
 }
 
 void catch_stop_signals() {
-  if (catching) return;
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns so the stop is seen
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
-    sigaction(stop_signals[i], &action, &saved_actions[i]);
-  }
-  catching = true;
+  handlers.set(on_stop_signal, false);
 }
 
 void release_stop_signals() {
-  if (!catching) return;
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
-    sigaction(stop_signals[i], &saved_actions[i], nullptr);
-  }
-  catching = false;
+  handlers.restore();
 }
 
 }  // namespace povvesk::display

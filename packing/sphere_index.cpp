@@ -150,8 +150,7 @@ bool lay_out(grid_state& g, double s) {
 // large as the limit on cells needs for the region's width and height. A deep region
 // asked for more spheres than the dialogue takes gets cells of half the largest
 // radius: its packing is mostly of spheres far smaller than that, and a query then
-// ends in fewer cells (1.3 to 3 times faster on a million spheres and on 300 000 in
-// four settings, bench/million_bench.cpp).
+// ends in fewer cells (docs/performance.md, "What bounds each").
 double choose_cell(const grid_state& g, const settings& set, bool deep) {
   const double per_cell = deep ? (set.num_circles > MAX_CIRCLES ? 2 : 4) : 8;
   double s = g.requested_cell > 0 ? g.requested_cell
@@ -438,7 +437,8 @@ inline bool in_domain(grid_state& g, double x, double y, double z) {
 }
 
 // The query's search of the cells, for a candidate in the domain.
-double search_cells(grid_state& g, double x, double y, double z, double walls) {
+// Kept out of the placement loop, which most candidates leave at the coverage map.
+[[gnu::noinline]] double search_cells(grid_state& g, double x, double y, double z, double walls) {
   double best = infinity;
   const double p[3] = {x, y, z};
   std::int64_t home[3];

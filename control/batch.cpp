@@ -112,11 +112,11 @@ void clear_progress() {
 }  // namespace
 
 int batch_main(const char* name) {
+  // Standard output may be the packing: nothing else goes there.
+  say_messages_on_standard_error(true);
   if (!check_output_untouched(name)) {
-    const int reason = errno;
-    std::printf("## Error!  Can't open %s ... aborting\n", name);
-    std::fflush(stdout);
-    std::fprintf(stderr, "povvesk: %s: %s\n", name, std::strerror(reason));
+    report_open_error(name, errno);
+    say_messages_on_standard_error(false);
     return 1;
   }
   table_slots = std::max(MAX_CIRCLES, static_cast<int>(num_circles));
@@ -149,6 +149,7 @@ int batch_main(const char* name) {
 
   silence_console(false);
   set_keyboard_polling(true);
+  say_messages_on_standard_error(false);
   c = nullptr;
   table_slots = MAX_CIRCLES;
   return written ? 0 : 1;

@@ -164,7 +164,15 @@ std::string ordinal(long n) {
   return std::to_string(n) + suffix;
 }
 
+// The program as the again-line names it.
+std::string again_program = "povvesk";
+
 }  // namespace
+
+void set_again_program(const char* argv0) {
+  again_program =
+      argv0 != nullptr && std::strchr(argv0, '/') != nullptr ? shell_word(argv0) : "povvesk";
+}
 
 const char* help_text() {
   return "Usage: povvesk [OPTION]... OUTFILE\n"
@@ -200,7 +208,8 @@ const char* help_text() {
          "with status 2 before anything starts. After the file is written (or cannot\n"
          "be), a line on standard error gives the command that makes it again.\n"
          "\n"
-         "The manual: man povvesk\n";
+         "The manual: man povvesk once installed; in the build folder, before that,\n"
+         "man build-run/povvesk.1 (or the povvesk.1 beside this program).\n";
 }
 
 command_kind parse_command_line(int argc, char** argv, run_options& options, std::string& error) {
@@ -339,8 +348,7 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
       return command_kind::wrong;
     }
   }
-  // Standard input is no name for the output.
-  if (files.size() != 1 || files[0] == "-") return command_kind::usage;
+  if (files.size() != 1) return command_kind::usage;
   options.file = files[0];
   return command_kind::run;
 }
@@ -394,9 +402,11 @@ std::string again_line(const std::string& file) {
   } else {
     line += std::to_string(p.placed) + (p.placed == 1 ? " sphere" : " spheres");
   }
-  line += "; again with: povvesk --batch";
+  line += "; again with: " + again_program + " --batch";
   for (const auto& [name, value] : again_options()) line += " --" + name + " " + value;
-  // A name that starts with a dash would be read as an option.
+  // A name that starts with a dash would be read as an option; "-" alone is standard
+  // output.
+  if (file == "-") return line + " -";
   return line + " " + shell_word(file.starts_with("-") ? "./" + file : file);
 }
 

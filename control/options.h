@@ -54,8 +54,13 @@ std::vector<std::pair<std::string, std::string>> again_options();
 
 // The line said after the last pass is written (or fails to be) to `file`, without
 // "povvesk: " and its line end: "vesk.inc: 812 spheres; again with: povvesk --batch
-// --seed 4711 ... vesk.inc", with how it gave up in place of the count when it did.
+// --seed 4711 ... vesk.inc", with how it gave up in place of the count when it did,
+// and the program as set_again_program named it.
 std::string again_line(const std::string& file);
+
+// The program the again-line names: `argv0` when it is a path (holds a slash), so that
+// the line runs as printed from the same folder; else "povvesk".
+void set_again_program(const char* argv0);
 
 // `text` as one word of a shell command: as it is when that is safe, else in single
 // quotes.

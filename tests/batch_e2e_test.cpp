@@ -51,9 +51,8 @@ TEST(Batch, WithoutATerminalWritesTheGoldenFilesAtTheirSeed) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir / "status"), "0\n");
     EXPECT_EQ(r.out, "") << "nothing on standard output";
-    EXPECT_EQ(r.err, "povvesk: " + name +
-                         ": 30 spheres; again with: povvesk --batch --seed 47360 --ray-tracer " +
-                         kind +
+    EXPECT_EQ(r.err, "povvesk: " + name + ": 30 spheres; again with: " + binary +
+                         " --batch --seed 47360 --ray-tracer " + kind +
                          " --bounds 1 --depth 123.45 --textures 12 --spheres 30 --min-radius "
                          "0.1234 --max-radius 12.34 --distribution 2 " +
                          name + "\n");
@@ -199,10 +198,10 @@ TEST_F(BatchInATerminal, ClearsTheProgressLineAtTheEnd) {
   if (!seen) GTEST_SKIP() << "the placement took less than a second";
   const std::vector<std::string> rows = testing::lines_of(shown_);
   ASSERT_GE(rows.size(), 2u);
-  EXPECT_EQ(rows[0].substr(0, 80),
-            std::string("povvesk: /dev/null: 1000000 spheres; again with: povvesk --batch --seed "
-                        "1994 --ray-tracer 1 --bounds 2 --depth 100")
-                .substr(0, 80));
+  EXPECT_EQ(rows[0].substr(0, 80), ("povvesk: /dev/null: 1000000 spheres; again with: " + binary +
+                                    " --batch --seed "
+                                    "1994 --ray-tracer 1 --bounds 2 --depth 100")
+                                       .substr(0, 80));
   EXPECT_EQ(shown_.find("a second"), std::string::npos) << "the progress line stays:\n" << shown_;
 }
 
@@ -249,7 +248,8 @@ TEST_P(AgainLine, MakesTheFileWrittenInTheTerminal) {
   ASSERT_NE(at, std::string::npos) << line;
   ASSERT_TRUE(line.ends_with(" 'it'\\''s a scene.inc'\n")) << line;
   const std::string command = line.substr(at + again.size(), line.size() - at - again.size() - 1);
-  EXPECT_TRUE(command.starts_with("povvesk --batch --seed " + a.seed + " ")) << command;
+  // The program as it was started (a path here), so that the line runs as printed.
+  EXPECT_TRUE(command.starts_with(binary + " --batch --seed " + a.seed + " ")) << command;
 
   // The count, or how the placement gave up, which the file's counts agree with.
   std::smatch m;
@@ -270,15 +270,12 @@ TEST_P(AgainLine, MakesTheFileWrittenInTheTerminal) {
   std::snprintf(objects, sizeof objects, "//  Objects generated : %5d \n", std::stoi(count));
   EXPECT_NE(written.find(objects), std::string::npos) << objects;
 
-  // The command as a shell runs it, with this build as povvesk.
-  const fs::path bin = dir_ / "bin", again_dir = dir_ / "again";
-  fs::create_directories(bin);
+  // The command as a shell runs it, from another folder.
+  const fs::path again_dir = dir_ / "again";
   fs::create_directories(again_dir);
-  fs::create_symlink(binary, bin / "povvesk");
   const run_result r =
       testing::run({.argv = {"sh", "-c", command},
-                    .env = testing::environment({"PATH=" + bin.string() + ":/usr/bin:/bin"},
-                                                {"DISPLAY", "WAYLAND_DISPLAY", "LD_PRELOAD"}),
+                    .env = testing::environment({}, {"DISPLAY", "WAYLAND_DISPLAY", "LD_PRELOAD"}),
                     .cwd = again_dir},
                    pty::wait_limit);
   EXPECT_EQ(r.status, 0) << r.err;

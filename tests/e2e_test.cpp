@@ -308,8 +308,7 @@ TEST_P(ScreenlessTerminal, IsNoGraphicsHardware) {
   keys({"x"});
   ASSERT_EQ(status(), 1);
   EXPECT_EQ(read_file(dir_ / "stderr"), message + "\n");
-  EXPECT_TRUE(fs::exists(out()));
-  EXPECT_EQ(read_file(out()), "");
+  EXPECT_FALSE(fs::exists(out())) << "the file made at the start is left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, ScreenlessTerminal,

@@ -137,8 +137,8 @@ TEST_F(Faults, InputEndsAtEveryPromptAndAtTheKey) {
     const outcome o = run(file.string());
     EXPECT_EQ(o.status, 1) << n << " answers";
     EXPECT_EQ(o.out, "") << n << " answers";
-    EXPECT_TRUE(fs::exists(file)) << "created at start-up";
-    EXPECT_EQ(read_file(file), "") << "nothing written after " << n << " answers";
+    // Created at start-up, and removed again: nothing was written into it.
+    EXPECT_FALSE(fs::exists(file)) << "left behind after " << n << " answers";
     EXPECT_TRUE(script->closed) << n << " answers";
     const std::size_t key_prompts = n < 8 ? 0 : n < 16 ? 1 : 2;
     EXPECT_EQ(script->key_waits.size(), key_prompts) << n << " answers";
@@ -174,7 +174,8 @@ TEST(FaultsInAChild, FileCutShortIsReportedAsNotWritten) {
                        "--bounds 1 --depth 0 --textures 1 --spheres 200 --min-radius 0.01 "
                        "--max-radius 75 --distribution 1 " +
                        f + "\n");
-  EXPECT_LE(fs::file_size(file), 3000u);
+  // The file the run made for it is not left behind, empty, as if made.
+  EXPECT_FALSE(fs::exists(file));
   fs::remove_all(dir);
 }
 

@@ -265,7 +265,7 @@ class terminal_run : public ::testing::Test {
     const std::size_t start = last == std::string::npos ? 0 : last + 1;
     const std::string line = err.substr(start);
     if (line.starts_with("povvesk: ") &&
-        line.find("; again with: povvesk --batch --seed ") != std::string::npos) {
+        line.find("; again with: " + program_ + " --batch --seed ") != std::string::npos) {
       err.erase(start);
     }
     return err;

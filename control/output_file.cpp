@@ -239,6 +239,13 @@ bool replace_output(const char* name, const std::function<bool(std::FILE*)>& wri
   struct stat st {};
   const bool exists = stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return write_in_place(path, write);
+  // A name that leads to a file which its links' text does not name (/dev/stdout into
+  // a file already removed, or one that has no name): that file, as it is.
+  struct stat reached {};
+  if (stat(name, &reached) == 0 &&
+      (!exists || reached.st_dev != st.st_dev || reached.st_ino != st.st_ino)) {
+    return write_in_place(name, write);
+  }
   const held_signals held;
 
   const std::string folder = folder_of(path);

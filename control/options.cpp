@@ -63,8 +63,14 @@ const char* range_of(int code, bool batch) {
     case opt_textures:
       return "the number of textures is 1 to 32767";
     case opt_spheres:
+#ifdef __EMSCRIPTEN__
+      // The page has no run without a screen to point to.
+      (void)batch;
+      return "the number of spheres is 1 to 5000";
+#else
       return batch ? "the number of spheres is 1 to 1000000 with --batch"
                    : "the number of spheres is 1 to 5000 (up to 1000000 with --batch)";
+#endif
     case opt_min_radius:
       return "the smallest radius is 0.01 to 10";
     case opt_max_radius:

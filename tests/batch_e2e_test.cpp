@@ -318,6 +318,55 @@ TEST_F(BatchInATerminal, ShowsProgressAndATerminationClearsIt) {
   }
 }
 
+// Only standard error a terminal, standard output the packing ("-" into a file): the
+// progress shows on the terminal, and none of it reaches the packing.
+TEST_F(BatchInATerminal, ShowsProgressWhenOnlyStandardErrorIsATerminal) {
+  stderr_on_terminal_ = true;
+  stdout_to_ = (dir_ / "packing.inc").string();
+  std::vector<std::string> args = long_run;
+  args.push_back("-");
+  start(args);
+  const std::regex progress(R"(povvesk: \d+ of 1000000 spheres, \d+ a second)");
+  ASSERT_TRUE(wait_for([&](const std::vector<std::string>& rows) {
+    return !rows.empty() && std::regex_search(rows[0], progress);
+  })) << shown_;
+  const pid_t pid = program_pid();
+  if (!stopped_before_the_write(pid, dir_)) {
+    kill(pid, SIGCONT);
+    GTEST_SKIP() << "the placement was over before it could be stopped";
+  }
+  EXPECT_EQ(read_file(dir_ / "packing.inc"), "") << "progress in the packing";
+  terminate_stopped(pid);
+  ASSERT_EQ(status(), 128 + SIGTERM);
+  expect_terminal_restored();
+  EXPECT_EQ(read_file(dir_ / "packing.inc"), "");
+}
+
+// Only standard output a terminal: standard error, a file, gets no progress after more
+// than a second of placement, and the terminal none either.
+TEST_F(BatchInATerminal, NoProgressWhenOnlyStandardOutputIsATerminal) {
+  std::ofstream(out()) << mine;
+  std::vector<std::string> args = long_run;
+  args.push_back(out().string());
+  start(args);
+  const pid_t pid = program_pid();
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + pty::wait_limit;
+  while (cpu_seconds(pid) < 1.5 && std::chrono::steady_clock::now() < deadline) {
+    if (fs::exists(dir_ / "status")) GTEST_SKIP() << "the million spheres took less than 1.5 s";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!stopped_before_the_write(pid, dir_)) {
+    kill(pid, SIGCONT);
+    GTEST_SKIP() << "the placement was over before it could be stopped";
+  }
+  EXPECT_EQ(read_file(dir_ / "stderr"), "") << "progress written to a file";
+  EXPECT_EQ(screen().find("spheres"), std::string::npos) << "progress on standard output";
+  terminate_stopped(pid);
+  ASSERT_EQ(status(), 128 + SIGTERM);
+  EXPECT_EQ(read_file(out()), mine);
+}
+
 // A run that ends by itself: the progress line, once shown, is gone at the end, where
 // the line that makes the packing again stands. A million spheres of the benchmarks'
 // setting that places them all (some 4 s here), written to /dev/null.

@@ -286,6 +286,19 @@ INSTANTIATE_TEST_SUITE_P(
             "NoScreenKeepsAnExistingFile", {"mine.inc"}, 1, {""}, no_graphics, "mine.inc", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// "-" with standard output the terminal that would be the screen: one line, status 2,
+// and nothing touched.
+class DashOnTheScreen : public pty::terminal_run {};
+
+TEST_F(DashOnTheScreen, IsAOneLineError) {
+  start({"-"});
+  ASSERT_EQ(status(), 2);
+  EXPECT_EQ(read_file(dir_ / "stderr"),
+            "povvesk: -: standard output is the terminal the screen is drawn on; name a file, or "
+            "send it into a pipe\n");
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
+}
+
 // The file changed under the program while the dialogue is open: W writes to the name
 // on the command line as it is then, or says that it can't and why, with the user's
 // file as it was and the command that makes the packing again.

@@ -87,7 +87,8 @@ class terminal_run : public ::testing::Test {
   // terminal is its screen. A shell around it notes the terminal mode before and
   // after, the exit status, and shows a line of its own afterwards. `env` (NAME=VALUE
   // words) comes last, so it can change the terminal type or locale. Standard error
-  // goes to the file "stderr", or to the terminal with stderr_on_terminal_.
+  // goes to the file "stderr", or to the terminal with stderr_on_terminal_; standard
+  // output is the terminal, or the file stdout_to_ names.
   void start(std::vector<std::string> args = {}, const std::string& env = "", int cols = 80,
              int rows = 24) {
     if (args.empty()) args = {out().string()};
@@ -101,6 +102,7 @@ class terminal_run : public ::testing::Test {
             << " FAKETIME_DONT_FAKE_MONOTONIC=1 "
             << "ASAN_OPTIONS=verify_asan_link_order=0 " << env << " " << pty::quoted(program_);
     for (const std::string& a : args) program << " " << quoted(a);
+    if (!stdout_to_.empty()) program << " >" << quoted(stdout_to_);
     program << "\n";
     program.close();
     std::ofstream script(dir_ / "run.sh");
@@ -291,6 +293,7 @@ class terminal_run : public ::testing::Test {
   std::string socket_;
   bool started_ = false;
   bool stderr_on_terminal_ = false;  // set before start: standard error is the terminal too
+  std::string stdout_to_;            // set before start: standard output into this file
   std::string shown_;
 };
 

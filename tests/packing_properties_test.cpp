@@ -342,11 +342,26 @@ class ScreenlessGeneration : public testing::program_state {
   }
 };
 
-TEST_F(ScreenlessGeneration, AHundredThousandSpheresKeepTheirPromises) {
-  // The benchmarks' million-sphere setting, a tenth of it, as a run without a screen
-  // places it: whole spheres in the box 639 x 479 x 100, radii 0.1 to 12.
-  const bench::packing_case& k = bench::million;
-  const int spheres = 100000;
+// Packings past the dialogue's 5000, as a run without a screen places them: the
+// benchmarks' million-sphere setting, a tenth of it (whole spheres in the box 639 x
+// 479 x 100, radii 0.1 to 12); and whole spheres in the ball (bounds 3) 400 deep,
+// radii 0.5 to 6, from the bell-shaped distribution.
+struct screenless_case {
+  const char* name;
+  bench::packing_case k;
+  int spheres;
+};
+
+void PrintTo(const screenless_case& s, std::ostream* os) {
+  *os << s.name;
+}
+
+class ScreenlessGenerationOf : public ScreenlessGeneration,
+                               public ::testing::WithParamInterface<screenless_case> {};
+
+TEST_P(ScreenlessGenerationOf, KeepsTheirPromises) {
+  const bench::packing_case& k = GetParam().k;
+  const int spheres = GetParam().spheres;
   table_slots = spheres;
   table_.assign(static_cast<std::size_t>(spheres) + 1, circle_type{});
   c = table_.data();
@@ -361,8 +376,16 @@ TEST_F(ScreenlessGeneration, AHundredThousandSpheresKeepTheirPromises) {
   ASSERT_FALSE(console_on_screen());
   ASSERT_EQ(num_circles, spheres) << "gave up";
   ASSERT_EQ(N, spheres);
+  // The ball: centred in the region, as wide as the screen's smaller side, recorded
+  // past the last slot.
+  const circle_type ball{width / 2, height / 2, k.depth / 2, height / 2};
+  if (k.bounds == 3) {
+    const circle_type& b = c[table_slots];
+    EXPECT_TRUE(b.x == ball.x && b.y == ball.y && b.z == ball.z && b.r == ball.r)
+        << b.x << " " << b.y << " " << b.z << " " << b.r;
+  }
 
-  findings broken("the million setting, 100000 spheres");
+  findings broken(GetParam().name);
   double largest = 0;
   for (int i = 0; i < spheres; ++i) largest = std::max(largest, c[i].r);
   const centre_grid grid(c, spheres, k.depth, 4);
@@ -373,8 +396,12 @@ TEST_F(ScreenlessGeneration, AHundredThousandSpheresKeepTheirPromises) {
       broken.add() << i << s << ": radius out of range\n";
     }
     const double e = slack(width);
-    if (!(s.x - s.r >= -e && s.x + s.r <= width + e && s.y - s.r >= -e && s.y + s.r <= height + e &&
-          s.z - s.r >= -e && s.z + s.r <= k.depth + e)) {
+    if (k.bounds == 3) {
+      if (!(centre_distance(s, ball) + s.r <= ball.r + e)) {
+        broken.add() << i << s << ": not wholly in the ball\n";
+      }
+    } else if (!(s.x - s.r >= -e && s.x + s.r <= width + e && s.y - s.r >= -e &&
+                 s.y + s.r <= height + e && s.z - s.r >= -e && s.z + s.r <= k.depth + e)) {
       broken.add() << i << s << ": not wholly in the box\n";
     }
     // Every sphere placed before this one that it could reach or touch.
@@ -395,6 +422,14 @@ TEST_F(ScreenlessGeneration, AHundredThousandSpheresKeepTheirPromises) {
   }
   EXPECT_EQ(touching, spheres);
 }
+
+INSTANTIATE_TEST_SUITE_P(PastTheDialogues5000, ScreenlessGenerationOf,
+                         ::testing::Values(screenless_case{"AHundredThousandInTheBox",
+                                                           bench::million, 100000},
+                                           screenless_case{"TwentyThousandInTheBall",
+                                                           {"ball", 20000, 0.5, 6, 3, 400, 2, 1994},
+                                                           20000}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace povvesk

@@ -153,7 +153,8 @@ class terminal_run : public ::testing::Test {
   }
 
   // Waits until the prompt under heading `k` reads a line: that heading is the last
-  // one on the screen, the cursor shows, and its row ends with the prompt's colon.
+  // one on the screen, the cursor shows, its row ends with the prompt's colon, and the
+  // cursor stands where the answer is typed, after the blank that follows the colon.
   bool wait_for_prompt(int k) {
     return wait_for([&](const std::vector<std::string>& rows) {
       std::size_t last = std::string::npos;
@@ -167,11 +168,12 @@ class terminal_run : public ::testing::Test {
       }
       if (last_heading != k) return false;
       std::istringstream cursor(
-          tmux({"display", "-p", "-t", "pty", "#{cursor_flag} #{cursor_y}"}).out);
+          tmux({"display", "-p", "-t", "pty", "#{cursor_flag} #{cursor_y} #{cursor_x}"}).out);
       int shown = 0;
-      std::size_t y = 0;
-      cursor >> shown >> y;
-      return shown == 1 && y < rows.size() && !rows[y].empty() && rows[y].back() == ':';
+      std::size_t y = 0, x = 0;
+      cursor >> shown >> y >> x;
+      return shown == 1 && y < rows.size() && !rows[y].empty() && rows[y].back() == ':' &&
+             x == rows[y].size() + 1;
     });
   }
 

@@ -147,8 +147,7 @@ bool leads_to_special(const char* name, struct stat& st) {
   return stat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-// The file that check_output created: its name and identity, in plain memory for a
-// signal handler. Empty when there is none.
+// The file that check_output created: its name and identity. Empty when there is none.
 char created_name[PATH_MAX];
 dev_t created_device = 0;
 ino_t created_inode = 0;
@@ -163,11 +162,6 @@ mode_t creation_mode() {
 
 bool is_standard_output(const char* name) {
   return std::strcmp(name, "-") == 0;
-}
-
-bool written_in_place(const char* name) {
-  struct stat st {};
-  return is_standard_output(name) || leads_to_special(name, st);
 }
 
 bool check_output(const char* name) {

@@ -9,10 +9,6 @@ namespace povvesk {
 
 // Whether `name` is standard output: "-".
 bool is_standard_output(const char* name);
-// Whether `name` is written straight to where it leads, without a temporary file:
-// standard output ("-") or anything that is not a regular file or a folder (a device,
-// a FIFO, /dev/stdout, /dev/fd/N, a terminal).
-bool written_in_place(const char* name);
 
 // Whether `name` can be opened for writing; a missing file is created empty, an
 // existing one is left as it is (a device or a FIFO is not opened, only its
@@ -20,8 +16,7 @@ bool written_in_place(const char* name);
 // says why.
 bool check_output(const char* name);
 // Removes the empty file that check_output created, when it is still that file and
-// still empty; nothing when check_output found the name already there. Safe in a
-// signal handler.
+// still empty; nothing when check_output found the name already there.
 void remove_created_output();
 // Forgets the file check_output created: it is the program's output now, to stay.
 void keep_created_output();

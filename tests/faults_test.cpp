@@ -74,6 +74,20 @@ TEST_F(Faults, FullDiskIsReportedAsNotWritten) {
   EXPECT_TRUE(script->closed) << "the screen is given back before the message";
 }
 
+// "-" is standard output, here no terminal: W writes the packing there, all of it and
+// nothing else, and makes no file of that name.
+TEST_F(Faults, DashWritesThePackingToStandardOutput) {
+  answers(8);
+  script->key('W');
+  const outcome o = run("-");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(o.out.starts_with("//  File generated with POV-Vesk Utility (version 2.0a) \n"))
+      << o.out.substr(0, 80);
+  EXPECT_NE(o.out.find("//  Objects generated :   200 \n"), std::string::npos);
+  EXPECT_TRUE(o.out.ends_with("// Max Radius         =       75 \n")) << o.out;
+  EXPECT_FALSE(fs::exists("-"));
+}
+
 TEST_F(Faults, OutputThatCannotBeCreated) {
   ASSERT_EQ(mkdir((dir / "a-folder").c_str(), 0755), 0);
   const std::string cases[] = {

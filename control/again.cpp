@@ -1,5 +1,7 @@
 #include "control/again.h"
 
+#include <cstring>
+
 namespace povvesk {
 
 namespace {
@@ -8,7 +10,15 @@ namespace {
 // wrote once the run is over.
 std::optional<pass_note> noted;
 
+// The program as the again-line names it.
+std::string again_program = "povvesk";
+
 }  // namespace
+
+void set_again_program(const char* argv0) {
+  again_program =
+      argv0 != nullptr && std::strchr(argv0, '/') != nullptr ? shell_word(argv0) : "povvesk";
+}
 
 void forget_pass() {
   noted.reset();
@@ -29,7 +39,7 @@ std::vector<std::pair<std::string, std::string>> again_options() {
 
 std::string again_line(const std::string& file) {
   const pass_note p = noted.value_or(pass_note{});
-  return again_line(file, p.seed, p.used, p.asked);
+  return again_line(file, p.seed, p.used, p.asked, again_program);
 }
 
 }  // namespace povvesk

@@ -33,7 +33,12 @@ void note_pass(std::uint16_t seed, const settings& used, std::int32_t asked);
 // before any pass.
 std::vector<std::pair<std::string, std::string>> again_options();
 
-// The again-line of the last pass written (or failing to be) to `file`.
+// The again-line of the last pass written (or failing to be) to `file`, naming the
+// program as set_again_program named it.
 std::string again_line(const std::string& file);
+
+// The program the again-line names: `argv0` when it is a path (holds a slash), so that
+// the line runs as printed from the same folder; else "povvesk".
+void set_again_program(const char* argv0);
 
 }  // namespace povvesk

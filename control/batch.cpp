@@ -99,8 +99,11 @@ struct batch_placement : quiet_placement {
 }  // namespace
 
 int batch_main(const char* name, run_state& state) {
+  // Standard output may be the packing: nothing else goes there.
+  say_messages_on_standard_error(true);
   if (!check_output_untouched(name)) {
     report_open_error(name, errno);
+    say_messages_on_standard_error(false);
     return 1;
   }
   state.config.xmax = getmaxx();
@@ -126,6 +129,7 @@ int batch_main(const char* name, run_state& state) {
   const bool written = write_packing(name, p, state.gen);
   const int reason = errno;
   report_write(name, written, reason);
+  say_messages_on_standard_error(false);
   return written ? 0 : 1;
 }
 

@@ -146,7 +146,8 @@ const char* help_text() {
          "Packs a region with random spheres that touch one another, shows the packing\n"
          "on the screen (a desktop window, or this terminal) and, when you press W,\n"
          "writes it to OUTFILE as an include file for the POV-Ray ray tracer.\n"
-         "Until then an existing OUTFILE keeps its content. Every setting is asked\n"
+         "Until then an existing OUTFILE keeps its content; OUTFILE - is standard\n"
+         "output (povvesk --batch - | gzip > vesk.inc.gz). Every setting is asked\n"
          "for on the screen; an option below is the first value the dialogue offers\n"
          "(Return keeps it). With --batch nothing is asked.\n"
          "\n"
@@ -174,7 +175,8 @@ const char* help_text() {
          "with status 2 before anything starts. After the file is written (or cannot\n"
          "be), a line on standard error gives the command that makes it again.\n"
          "\n"
-         "The manual: man povvesk\n";
+         "The manual: man povvesk once installed; in the build folder, before that,\n"
+         "man build-run/povvesk.1 (or the povvesk.1 beside this program).\n";
 }
 
 command_kind parse_command_line(int argc, char** argv, run_options& options, std::string& error) {
@@ -313,8 +315,7 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
       return command_kind::wrong;
     }
   }
-  // Standard input is no name for the output.
-  if (files.size() != 1 || files[0] == "-") return command_kind::usage;
+  if (files.size() != 1) return command_kind::usage;
   options.file = files[0];
   return command_kind::run;
 }

@@ -1,5 +1,7 @@
 #include "control/program.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "control/screen_placement.h"
 #include "core/ending.h"
 #include "core/settings.h"
+#include "display/backend.h"
 #include "display/console.h"
 #include "display/graphics.h"
 #include "packing/placement.h"
@@ -34,7 +37,20 @@ const char* const usage_text = "\nPOV Vesk\n  Usage: POVVESK <outfile>\n";
 
 namespace {
 bool again_line_shown = true;
+bool messages_on_stderr = false;
 }  // namespace
+
+void say_messages_on_standard_error(bool on) {
+  messages_on_stderr = on;
+}
+
+void report_open_error(const char* name, int reason) {
+  std::FILE* const to = messages_on_stderr ? stderr : stdout;
+  std::fflush(stdout);
+  std::fprintf(to, "## Error!  Can't open %s ... aborting\n", name);
+  std::fflush(to);
+  std::fprintf(stderr, "povvesk: %s: %s\n", name, std::strerror(reason));
+}
 
 bool write_packing(const char* name, const packing& p, generator& gen) {
   return replace_output(name, [&](std::FILE* stream) {
@@ -47,17 +63,12 @@ bool write_packing(const char* name, const packing& p, generator& gen) {
   });
 }
 
-void report_open_error(const char* name, int reason) {
-  std::printf("## Error!  Can't open %s ... aborting\n", name);
-  std::fflush(stdout);
-  std::fprintf(stderr, "povvesk: %s: %s\n", name, std::strerror(reason));
-}
-
 void report_write(const char* name, bool written, int reason) {
   std::fflush(stdout);
   if (!written) {
-    std::printf("## Error!  Can't write %s ... aborting\n", name);
-    std::fflush(stdout);
+    std::FILE* const to = messages_on_stderr ? stderr : stdout;
+    std::fprintf(to, "## Error!  Can't write %s ... aborting\n", name);
+    std::fflush(to);
     std::fprintf(stderr, "povvesk: %s: %s\n", name, std::strerror(reason));
   }
   if (again_line_shown) std::fprintf(stderr, "povvesk: %s\n", again_line(name).c_str());
@@ -191,7 +202,15 @@ int program_main(int argc, char** argv) {
   run_state state;
   apply_options(options, state);
   forget_pass();
+  set_again_program(argv[0]);
   const char* const name = options.file.c_str();
+  if (!options.batch && is_standard_output(name) && isatty(STDOUT_FILENO)) {
+    std::fputs(
+        "povvesk: -: standard output is the terminal the screen is drawn on; name a file, "
+        "or send it into a pipe\n",
+        stderr);
+    return 2;
+  }
   // A file that outgrows the size limit then fails its write, which is reported,
   // instead of ending the program at once with the file cut short and no word.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -209,6 +228,14 @@ int program_main(int argc, char** argv) {
     status = e.status;
   }
   closegraph();
+  // A file made only to be written, which a failure leaves unwritten, is not left
+  // behind empty: make would take it as made. A chosen end keeps it, as it keeps an
+  // existing file as it was.
+  if (status != 0 || display::stop_signal() != 0) {
+    remove_created_output();
+  } else {
+    keep_created_output();
+  }
   return status;
 }
 

@@ -17,12 +17,14 @@ int program_main(int argc, char** argv);
 // (replace_output), its colours drawn from `gen`: true when all of it is there, else
 // false with errno telling why and the file as it was.
 bool write_packing(const char* name, const packing& p, generator& gen);
-// Says that the file at `name` cannot be opened: the "Can't open" message on standard
-// output and the system's `reason` on standard error.
+// Where the "Can't open" and "Can't write" messages go: standard output (at start),
+// or standard error, for a run whose standard output may be the packing itself.
+void say_messages_on_standard_error(bool on);
+// The "Can't open" message for `name`, and the system's `reason` on standard error.
 void report_open_error(const char* name, int reason);
 // Says how the write went, on the way out: when not `written`, the "Can't write"
-// message on standard output and the system's `reason` on standard error; then, on
-// standard error, the pass's count and the command that makes it again.
+// message (see say_messages_on_standard_error) and the system's `reason` on standard error; then,
+// on standard error, the pass's count and the command that makes it again.
 void report_write(const char* name, bool written, int reason);
 // Whether report_write gives that last line (on at start). The web page, whose standard
 // error is for faults, turns it off and offers again_options() its own way.

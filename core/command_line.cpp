@@ -63,8 +63,14 @@ std::string option_range(setting_option o, bool batch, double min_radius) {
     case setting_option::textures:
       return "the number of textures is 1 to 32767";
     case setting_option::spheres:
+#ifdef __EMSCRIPTEN__
+      // The page has no run without a screen to point to.
+      (void)batch;
+      return "the number of spheres is 1 to 5000";
+#else
       return batch ? "the number of spheres is 1 to 1000000 with --batch"
                    : "the number of spheres is 1 to 5000 (up to 1000000 with --batch)";
+#endif
     case setting_option::min_radius:
       return "the smallest radius is 0.01 to 10";
     case setting_option::max_radius:
@@ -171,17 +177,19 @@ std::vector<std::pair<std::string, std::string>> again_options(std::uint16_t see
 }
 
 std::string again_command(const std::string& file, std::uint16_t seed, const settings& used,
-                          std::int32_t asked) {
-  std::string line = "povvesk --batch";
+                          std::int32_t asked, const std::string& program) {
+  std::string line = program + " --batch";
   for (const auto& [name, value] : again_options(seed, used, asked)) {
     line += " --" + name + " " + value;
   }
-  // A name that starts with a dash would be read as an option.
+  // A name that starts with a dash would be read as an option; "-" alone is standard
+  // output.
+  if (file == "-") return line + " -";
   return line + " " + shell_word(file.starts_with("-") ? "./" + file : file);
 }
 
 std::string again_line(const std::string& file, std::uint16_t seed, const settings& used,
-                       std::int32_t asked) {
+                       std::int32_t asked, const std::string& program) {
   const std::int32_t placed = used.num_circles;
   std::string line = file + ": ";
   if (placed < asked) {
@@ -190,7 +198,7 @@ std::string again_line(const std::string& file, std::uint16_t seed, const settin
   } else {
     line += std::to_string(placed) + (placed == 1 ? " sphere" : " spheres");
   }
-  return line + "; again with: " + again_command(file, seed, used, asked);
+  return line + "; again with: " + again_command(file, seed, used, asked, program);
 }
 
 }  // namespace povvesk

@@ -63,15 +63,16 @@ std::vector<std::pair<std::string, std::string>> again_options(std::uint16_t see
                                                                const settings& used,
                                                                std::int32_t asked);
 
-// "povvesk --batch --seed 4711 ... vesk.inc": the command that writes the same file.
+// "povvesk --batch --seed 4711 ... vesk.inc": the command that writes the same file,
+// `program` naming the program ("-" as the file is standard output).
 std::string again_command(const std::string& file, std::uint16_t seed, const settings& used,
-                          std::int32_t asked);
+                          std::int32_t asked, const std::string& program = "povvesk");
 
 // The line said after a pass is written (or fails to be) to `file`, without "povvesk: "
 // and its line end: "vesk.inc: 812 spheres; again with: povvesk --batch --seed 4711 ...
 // vesk.inc", with how it gave up in place of the count when it did (used.num_circles
 // below `asked`).
 std::string again_line(const std::string& file, std::uint16_t seed, const settings& used,
-                       std::int32_t asked);
+                       std::int32_t asked, const std::string& program = "povvesk");
 
 }  // namespace povvesk

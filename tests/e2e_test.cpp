@@ -223,12 +223,37 @@ TEST_F(EndToEnd, TwoCodeKeysEscapeAndResizesAreTakenRight) {
   ASSERT_TRUE(wait_for_choice()) << shown_;
   keys({"Escape"});
   dialogue(keep);
+  // Alt+Enter, sent as Escape and Return in one write: the Return belongs to no
+  // sequence, so it ends the Escape's and is a key of its own, the first prompt's
+  // empty answer of the pass that the Escape starts.
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  tmux({"send-keys", "-t", "pty", "-H", "1b", "0d"});
+  ASSERT_TRUE(wait_for_prompt(1)) << "the Return after the Escape was lost:\n" << shown_;
+  dialogue({keep.begin() + 1, keep.end()}, 1);
   ASSERT_TRUE(wait_for_choice()) << shown_;
   keys({"q"});
   ASSERT_EQ(status(), 0);
   expect_terminal_restored();
   EXPECT_EQ(read_file(out()), "");
 }
+
+// In each way of drawing, the cursor stands where the answer is typed: on the
+// prompt's row and in the column after its blank (wait_for_prompt checks both, with
+// tmux's cursor_x and cursor_y), at every prompt of both pages.
+class CursorInEveryWay : public pty::terminal_run,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CursorInEveryWay, StandsWhereTheAnswerIsTyped) {
+  start({out().string()}, std::string("POVVESK_PICTURE=") + GetParam());
+  dialogue({"", "", "", "", "5", "", "", ""});
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  keys({"q"});
+  ASSERT_EQ(status(), 0);
+  expect_terminal_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, CursorInEveryWay,
+                         ::testing::Values("symbols", "sextants", "halfblocks", "cells"));
 
 TEST_F(EndToEnd, FullDiskIsReportedAfterTheTerminalIsBack) {
   start({"/dev/full"});
@@ -308,8 +333,7 @@ TEST_P(ScreenlessTerminal, IsNoGraphicsHardware) {
   keys({"x"});
   ASSERT_EQ(status(), 1);
   EXPECT_EQ(read_file(dir_ / "stderr"), message + "\n");
-  EXPECT_TRUE(fs::exists(out()));
-  EXPECT_EQ(read_file(out()), "");
+  EXPECT_FALSE(fs::exists(out())) << "the file made at the start is left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, ScreenlessTerminal,

@@ -102,7 +102,8 @@ TEST_P(CommandLine, AnswersAndTouchesNoOtherFile) {
 }
 
 const std::vector<std::string> help = {usage + "\n", "include file for the POV-Ray ray tracer",
-                                       "The manual: man povvesk\n"};
+                                       "man build-run/povvesk.1 (or the povvesk.1 beside this "
+                                       "program).\n"};
 
 // A wrong command line: nothing on standard output, this one line on standard error,
 // status 2 and no file.
@@ -128,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         command_line{"OptionsButNoName", {"--bounds", "2"}, 1, {usage}},
         command_line{"NamesAroundOptions", {"a.inc", "--bounds", "2", "b.inc"}, 1, {usage}},
         command_line{"DoubleDash", {"--"}, 1, {usage}},
-        // Standard input is no name for the output.
-        command_line{"Dash", {"-"}, 1, {usage}}, command_line{"Help", {"--help"}, 0, help},
-        command_line{"ShortHelp", {"-h"}, 0, help},
+        // "-" is standard output, here a pipe: the run goes on to look for a screen.
+        command_line{"Dash", {"-"}, 1, {""}, no_graphics},
+        command_line{"Help", {"--help"}, 0, help}, command_line{"ShortHelp", {"-h"}, 0, help},
         // --help answers wherever it stands, and touches no file.
         command_line{"HelpAndAFile", {"vesk.inc", "--help"}, 0, help},
         command_line{"Version", {"--version"}, 0, {"povvesk 2.0\n"}},
@@ -222,53 +223,81 @@ INSTANTIATE_TEST_SUITE_P(
                "1",       "--min-radius", "0.01", "--max-radius", "0.01", "--distribution",
                "1",       "low.inc"},
               "low.inc",
-              "1 sphere; again with: povvesk --batch --seed 0 --ray-tracer 1 --bounds 1 --depth 0 "
-              "--textures 1 --spheres 1 --min-radius 0.01 --max-radius 0.01 --distribution 1 "
-              "low.inc"),
+              "1 sphere; again with: " + binary +
+                  " --batch --seed 0 --ray-tracer 1 --bounds 1 --depth 0 "
+                  "--textures 1 --spheres 1 --min-radius 0.01 --max-radius 0.01 --distribution 1 "
+                  "low.inc"),
         batch("HighEnds",
               {"high.inc", "--batch", "--seed=65535", "--ray-tracer=2", "--bounds=3", "--depth=1e3",
                "--textures=32767", "--spheres=3", "--min-radius=10", "--max-radius=75",
                "--distribution=3"},
               "high.inc",
-              "3 spheres; again with: povvesk --batch --seed 65535 --ray-tracer 2 --bounds 3 "
-              "--depth 1000 --textures 32767 --spheres 3 --min-radius 10 --max-radius 75 "
-              "--distribution 3 high.inc"),
+              "3 spheres; again with: " + binary +
+                  " --batch --seed 65535 --ray-tracer 2 --bounds 3 "
+                  "--depth 1000 --textures 32767 --spheres 3 --min-radius 10 --max-radius 75 "
+                  "--distribution 3 high.inc"),
         // After "--" a name may start with a dash; the line names it so that no option
         // is read from it.
         batch("DashNameAfterDoubleDash",
               {"--batch", "--seed", "7", "--spheres", "2", "--", "-x.inc"}, "-x.inc",
-              "2 spheres; again with: povvesk --batch --seed 7 --ray-tracer 1 --bounds 1 --depth 0 "
-              "--textures 1 --spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 "
-              "./-x.inc"),
+              "2 spheres; again with: " + binary +
+                  " --batch --seed 7 --ray-tracer 1 --bounds 1 --depth 0 "
+                  "--textures 1 --spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 "
+                  "./-x.inc"),
         // A million is taken with --batch: the run gets as far as the file.
         command_line{"BatchTakesAMillion",
                      {"--batch", "--spheres", "1000000", "no-such-dir/a.inc"},
                      1,
-                     {"## Error!  Can't open no-such-dir/a.inc ... aborting\n"},
+                     {""},
+                     "## Error!  Can't open no-such-dir/a.inc ... aborting\n"
                      "povvesk: no-such-dir/a.inc: No such file or directory\n"},
+        // A folder is no file to write; with --batch the message is on standard error,
+        // where standard output may be the packing.
+        command_line{"BatchIntoAFolder",
+                     {"--batch", "--spheres", "1", "."},
+                     1,
+                     {""},
+                     "## Error!  Can't open . ... aborting\npovvesk: .: Is a directory\n"},
         // A file that cannot be written: the message, the reason, and the line that
         // makes the packing again.
-        command_line{"BatchCannotWrite",
-                     {"--batch", "--seed", "1", "--spheres", "1", "/dev/full"},
-                     1,
-                     {"## Error!  Can't write /dev/full ... aborting\n"},
-                     "povvesk: /dev/full: No space left on device\npovvesk: /dev/full: 1 sphere; "
-                     "again with: povvesk --batch --seed 1 --ray-tracer 1 --bounds 1 --depth 0 "
-                     "--textures 1 --spheres 1 --min-radius 0.01 --max-radius 75 --distribution 1 "
-                     "/dev/full\n"},
+        command_line{
+            "BatchCannotWrite",
+            {"--batch", "--seed", "1", "--spheres", "1", "/dev/full"},
+            1,
+            {""},
+            "## Error!  Can't write /dev/full ... aborting\n"
+            "povvesk: /dev/full: No space left on device\npovvesk: /dev/full: 1 sphere; "
+            "again with: " +
+                binary +
+                " --batch --seed 1 --ray-tracer 1 --bounds 1 --depth 0 "
+                "--textures 1 --spheres 1 --min-radius 0.01 --max-radius 75 --distribution 1 "
+                "/dev/full\n"},
         command_line{"UnopenablePath",
                      {"no-such-dir/scene.inc"},
                      1,
                      {"## Error!  Can't open no-such-dir/scene.inc ... aborting\n"},
                      "povvesk: no-such-dir/scene.inc: No such file or directory\n"},
-        // A name: the file is made before the screen is looked for.
-        command_line{"NoScreen", {"scene.inc"}, 1, {""}, no_graphics, "scene.inc"},
-        command_line{
-            "Spheres5000", {"--spheres", "5000", "scene.inc"}, 1, {""}, no_graphics, "scene.inc"},
-        command_line{"DashNameAfterDotSlash", {"./-vesk.inc"}, 1, {""}, no_graphics, "-vesk.inc"},
+        // A name: the file is made before the screen is looked for, and removed again
+        // when there is none, so that make does not take it as made.
+        command_line{"NoScreen", {"scene.inc"}, 1, {""}, no_graphics},
+        command_line{"Spheres5000", {"--spheres", "5000", "scene.inc"}, 1, {""}, no_graphics},
+        command_line{"DashNameAfterDotSlash", {"./-vesk.inc"}, 1, {""}, no_graphics},
         command_line{
             "NoScreenKeepsAnExistingFile", {"mine.inc"}, 1, {""}, no_graphics, "mine.inc", true}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// "-" with standard output the terminal that would be the screen: one line, status 2,
+// and nothing touched.
+class DashOnTheScreen : public pty::terminal_run {};
+
+TEST_F(DashOnTheScreen, IsAOneLineError) {
+  start({"-"});
+  ASSERT_EQ(status(), 2);
+  EXPECT_EQ(read_file(dir_ / "stderr"),
+            "povvesk: -: standard output is the terminal the screen is drawn on; name a file, or "
+            "send it into a pipe\n");
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
+}
 
 // The file changed under the program while the dialogue is open: W writes to the name
 // on the command line as it is then, or says that it can't and why, with the user's
@@ -309,8 +338,8 @@ TEST_P(ChangedFile, WriteGoesToTheNameAsItIsThen) {
   keys({"W"});
   ASSERT_EQ(status(), c.status);
   expect_terminal_restored();
-  const std::string again = "povvesk: " + name.string() +
-                            ": 200 spheres; again with: povvesk --batch --seed 18439 "
+  const std::string again = "povvesk: " + name.string() + ": 200 spheres; again with: " + binary +
+                            " --batch --seed 18439 "
                             "--ray-tracer 1 --bounds 1 --depth 0 --textures 1 --spheres 200 "
                             "--min-radius 0.01 --max-radius 75 --distribution 1 " +
                             name.string() + "\n";

@@ -318,11 +318,25 @@ class centre_grid {
   std::vector<int> start_, members_;
 };
 
-TEST(ScreenlessGeneration, AHundredThousandSpheresKeepTheirPromises) {
-  // The benchmarks' million-sphere setting, a tenth of it, as a run without a screen
-  // places it: whole spheres in the box 639 x 479 x 100, radii 0.1 to 12.
-  const bench::packing_case& k = bench::million;
-  const int spheres = 100000;
+// Packings past the dialogue's 5000, as a run without a screen places them: the
+// benchmarks' million-sphere setting, a tenth of it (whole spheres in the box 639 x
+// 479 x 100, radii 0.1 to 12); and whole spheres in the ball (bounds 3) 400 deep,
+// radii 0.5 to 6, from the bell-shaped distribution.
+struct screenless_case {
+  const char* name;
+  bench::packing_case k;
+  int spheres;
+};
+
+void PrintTo(const screenless_case& s, std::ostream* os) {
+  *os << s.name;
+}
+
+class ScreenlessGenerationOf : public ::testing::TestWithParam<screenless_case> {};
+
+TEST_P(ScreenlessGenerationOf, KeepsTheirPromises) {
+  const bench::packing_case& k = GetParam().k;
+  const int spheres = GetParam().spheres;
   packing big(spheres);
   generator gen;
   bench::use_case(k, spheres, big, gen);
@@ -333,9 +347,18 @@ TEST(ScreenlessGeneration, AHundredThousandSpheresKeepTheirPromises) {
   ASSERT_EQ(big.config.num_circles, spheres);
   const std::int32_t N = big.N;
   const circle_type* const c = big.c.data();
+  const int table_slots = big.table_slots;
   ASSERT_EQ(N, spheres);
+  // The ball: centred in the region, as wide as the screen's smaller side, recorded
+  // past the last slot.
+  const circle_type ball{width / 2, height / 2, k.depth / 2, height / 2};
+  if (k.bounds == 3) {
+    const circle_type& b = c[table_slots];
+    EXPECT_TRUE(b.x == ball.x && b.y == ball.y && b.z == ball.z && b.r == ball.r)
+        << b.x << " " << b.y << " " << b.z << " " << b.r;
+  }
 
-  findings broken("the million setting, 100000 spheres");
+  findings broken(GetParam().name);
   double largest = 0;
   for (int i = 0; i < spheres; ++i) largest = std::max(largest, c[i].r);
   const centre_grid grid(c, spheres, k.depth, 4);
@@ -346,8 +369,12 @@ TEST(ScreenlessGeneration, AHundredThousandSpheresKeepTheirPromises) {
       broken.add() << i << s << ": radius out of range\n";
     }
     const double e = slack(width);
-    if (!(s.x - s.r >= -e && s.x + s.r <= width + e && s.y - s.r >= -e && s.y + s.r <= height + e &&
-          s.z - s.r >= -e && s.z + s.r <= k.depth + e)) {
+    if (k.bounds == 3) {
+      if (!(centre_distance(s, ball) + s.r <= ball.r + e)) {
+        broken.add() << i << s << ": not wholly in the ball\n";
+      }
+    } else if (!(s.x - s.r >= -e && s.x + s.r <= width + e && s.y - s.r >= -e &&
+                 s.y + s.r <= height + e && s.z - s.r >= -e && s.z + s.r <= k.depth + e)) {
       broken.add() << i << s << ": not wholly in the box\n";
     }
     // Every sphere placed before this one that it could reach or touch.
@@ -368,6 +395,14 @@ TEST(ScreenlessGeneration, AHundredThousandSpheresKeepTheirPromises) {
   }
   EXPECT_EQ(touching, spheres);
 }
+
+INSTANTIATE_TEST_SUITE_P(PastTheDialogues5000, ScreenlessGenerationOf,
+                         ::testing::Values(screenless_case{"AHundredThousandInTheBox",
+                                                           bench::million, 100000},
+                                           screenless_case{"TwentyThousandInTheBall",
+                                                           {"ball", 20000, 0.5, 6, 3, 400, 2, 1994},
+                                                           20000}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace povvesk

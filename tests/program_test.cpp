@@ -11,6 +11,7 @@
 #include "control/again.h"
 #include "control/options.h"
 #include "control/program.h"
+#include "core/settings.h"
 #include "display/scripted_backend.h"
 #include "tests/files.h"
 #include "tests/screen_fixture.h"
@@ -470,6 +471,49 @@ TEST_F(Program, SeedAndOptionsGiveTheGoldenFile) {
       {"depth", "123.45"},      {"textures", "12"},      {"spheres", "30"},
       {"min-radius", "0.1234"}, {"max-radius", "12.34"}, {"distribution", "2"}};
   EXPECT_EQ(again_options(), again);
+}
+
+// The again-line after a give-up names the sphere that found no room with its English
+// ordinal, irregular from 11 to 13 in every hundred; and the program as started.
+TEST(AgainLine, OrdinalsAndTheProgramAsStarted) {
+  settings used;
+  const struct {
+    std::int32_t placed;
+    const char* said;
+  } gave_up[] = {{0, "1st"},     {1, "2nd"},     {2, "3rd"},     {3, "4th"},     {10, "11th"},
+                 {11, "12th"},   {12, "13th"},   {20, "21st"},   {21, "22nd"},   {22, "23rd"},
+                 {110, "111th"}, {111, "112th"}, {112, "113th"}, {120, "121st"}, {1000, "1001st"}};
+  set_again_program("povvesk");
+  for (const auto& g : gave_up) {
+    used.num_circles = g.placed;
+    note_pass(0, used, 2000);
+    const std::string line = again_line("v.inc");
+    EXPECT_TRUE(line.starts_with("v.inc: " + std::to_string(g.placed) +
+                                 " of 2000 spheres: no room for the " + g.said + " after "))
+        << line;
+  }
+  used.num_circles = 5;
+  note_pass(0, used, 5);
+  const struct {
+    const char* argv0;
+    const char* file;
+    const char* start;
+    const char* end;
+  } named[] = {
+      {"povvesk", "v.inc", "v.inc: 5 spheres; again with: povvesk --batch --seed ", " v.inc"},
+      {"build-run/povvesk", "v.inc", "v.inc: 5 spheres; again with: build-run/povvesk --batch ",
+       " v.inc"},
+      {"/opt/my tools/povvesk", "-", "-: 5 spheres; again with: '/opt/my tools/povvesk' --batch ",
+       " -"},
+      {"./povvesk", "-x.inc", "-x.inc: 5 spheres; again with: ./povvesk --batch ", " ./-x.inc"},
+  };
+  for (const auto& n : named) {
+    set_again_program(n.argv0);
+    const std::string line = again_line(n.file);
+    EXPECT_TRUE(line.starts_with(n.start) && line.ends_with(n.end)) << line;
+  }
+  set_again_program("povvesk");
+  forget_pass();
 }
 
 }  // namespace

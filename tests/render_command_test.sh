@@ -41,6 +41,22 @@ check "an empty file gives status 1 (got $status)" test "$status" -eq 1
 check "an empty file is named as such, with W" grep -q "empty.inc is empty: .* press W" err
 check "an empty file is not called another's" sh -c '! grep -q "not an include file" err'
 
+# A picture that cannot be written: one line before any render, status 1, whether
+# POV-Ray is there or not. A folder without write permission only where the test is
+# not root, whom it does not stop.
+mkdir folder locked && chmod a-w locked
+pictures="nosuchdir/x.png flat.inc/x.png folder"
+[ "$(id -u)" -ne 0 ] && pictures="$pictures locked/x.png"
+for picture in $pictures; do
+  status=0
+  "$render" flat.inc "$picture" 2>err || status=$?
+  check "a picture at $picture gives status 1 (got $status)" test "$status" -eq 1
+  check "a picture at $picture is one line: $(cat err)" test "$(wc -l <err)" -eq 1
+  check "a picture at $picture names it" grep -q "^povvesk-render: can't write $picture: " err
+  check "a picture at $picture starts no render" sh -c '! grep -q rendering err'
+done
+chmod u+w locked
+
 # No file, or an option it does not know: the usage line, status 2.
 for args in "" "-x"; do
   status=0

@@ -665,8 +665,7 @@ TEST_F(window_run_on_a_large_desktop, TwiceTheSizeAndTheCloseButtonEndsTheProgra
   const std::optional<int> status = program_->wait_for(wait_limit);
   ASSERT_TRUE(status) << "the program did not end when its window was closed";
   EXPECT_EQ(*status, 1);
-  EXPECT_TRUE(fs::exists(file));
-  EXPECT_EQ(fs::file_size(file), 0u) << "nothing is written";
+  EXPECT_FALSE(fs::exists(file)) << "the file made at the start, never written, is left behind";
 }
 
 // The window destroyed by another client, or the X server gone: the program ends with
@@ -818,17 +817,20 @@ TEST_P(window_ends_run, EndsWithItsStatusAndNoXError) {
   // in 16 bits is the seed); else not a word.
   EXPECT_EQ(log, !write ? ""
                         : "povvesk: " + file.string() +
-                              ": 20 spheres; again with: povvesk --batch --seed 17584 "
+                              ": 20 spheres; again with: " + std::string(POVVESK_BINARY) +
+                              " --batch --seed 17584 "
                               "--ray-tracer 1 --bounds 1 --depth 0 --textures 1 --spheres 20 "
                               "--min-radius 5 --max-radius 40 --distribution 1 " +
                               file.string() + "\n")
       << "ended with status " << *status;
-  const std::string written = read_file(file);
   if (write) {
-    EXPECT_EQ(written, file_of_the_seed(dir_ / "expected.inc", e.answers, 'w'));
+    EXPECT_EQ(read_file(file), file_of_the_seed(dir_ / "expected.inc", e.answers, 'w'));
+  } else if (*status == 0) {
+    // A chosen end keeps the file made at the start, empty; any other removes it.
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(read_file(file), "") << "nothing is written";
   } else {
-    EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(written, "") << "nothing is written";
+    EXPECT_FALSE(fs::exists(file)) << "the file made at the start, never written, is left behind";
   }
 }
 

@@ -486,7 +486,8 @@ async function gaveUp(browser, base) {
 const wrongAddresses = [
   { query: "?bounds=5", said: /--bounds 5: .*1, 2 or 3/ },
   { query: "?bounds=2&seed=65536", said: /--seed 65536/ },
-  { query: "?bounds=3&spheres=6000", said: /--spheres 6000.*--batch/ },
+  // The range the page takes, and no word of an option the page has not got.
+  { query: "?bounds=3&spheres=6000", said: /--spheres 6000: the number of spheres is 1 to 5000\. The dialogue/ },
   { query: "?depth=deep&bounds=2", said: /--depth deep/ },
   { query: "?file=a.inc&bounds=2&min-radius=0.001", said: /--min-radius 0\.001/ },
   { query: "?textures=", said: /--textures/ },

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "tests/files.h"
 
 namespace povvesk {
 namespace {
@@ -37,6 +43,29 @@ TEST(Formats, CsvHasItsHeaderAndSeventeenDigits) {
             "300.5,203,0,75\n"
             "0.10000000000000001,0.33333333333333331,-0,1e-300\n");
   EXPECT_EQ(written(csv, {}, {639, 479, 0}), "x,y,z,r\n");
+}
+
+// Every double as printf's "%.17g" writes it: numbers of every size and sign from
+// random bit patterns, subnormals included, each line against snprintf's own text.
+TEST(Formats, EveryDoubleAsPrintfWritesIt) {
+  std::mt19937_64 random(2027);
+  std::vector<circle_type> spheres;
+  while (spheres.size() < 50000) {
+    std::array<double, 4> v;
+    for (double& d : v) {
+      do d = std::bit_cast<double>(random());
+      while (!std::isfinite(d));
+    }
+    spheres.push_back({v[0], v[1], v[2], v[3]});
+  }
+  const std::vector<std::string> lines = testing::lines_of(written(csv, spheres, {1, 1, 1}));
+  ASSERT_EQ(lines.size(), spheres.size() + 1);
+  for (std::size_t i = 0; i < spheres.size(); ++i) {
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "%.17g,%.17g,%.17g,%.17g", spheres[i].x, spheres[i].y,
+                  spheres[i].z, spheres[i].r);
+    ASSERT_EQ(lines[i + 1], expected) << "line " << i + 2;
+  }
 }
 
 TEST(Formats, XyzCellIsTheRegionOrTheSlabOfAFlatOne) {

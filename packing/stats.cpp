@@ -22,147 +22,127 @@ bool spheres_touch(const circle_type& a, const circle_type& b) {
 
 namespace {
 
-// Bounding boxes grow by this much of their sphere's radius: ten times the touching
-// tolerance, so that rounding cannot leave a touching pair's boxes apart.
-constexpr double box_margin = 1e-8;
+// Reaches grow by this much: ten times the touching tolerance, so that rounding
+// cannot leave a touching pair out of each other's search.
+constexpr double reach_margin = 1e-8;
 
-// The grid of cubic cells the contact count lists spheres in.
-class contact_grid {
- public:
-  explicit contact_grid(std::span<const circle_type> spheres) : spheres_(spheres) {
-    double reach = 0.0;
-    for (int a = 0; a < 3; ++a) {
-      low_[a] = std::numeric_limits<double>::infinity();
-      double high = -low_[a];
-      flat_[a] = true;
-      const double first = coordinate(spheres[0], a);
-      for (const circle_type& s : spheres) {
-        const double c = coordinate(s, a);
-        low_[a] = std::min(low_[a], c - grown(s));
-        high = std::max(high, c + grown(s));
-        if (c != first) flat_[a] = false;
-      }
-      extent_[a] = high - low_[a];
-    }
-    for (const circle_type& s : spheres) reach += 2.0 * s.r;
-    side_ = reach / static_cast<double>(spheres.size());
-    if (!(side_ > 0.0)) side_ = 1.0;
-    while (!fits()) side_ *= 2.0;
-    for (int a = 0; a < 3; ++a) {
-      cells_[a] = flat_[a] ? 1 : static_cast<std::int64_t>(extent_[a] / side_) + 1;
-    }
-    list_spheres();
-  }
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
-  // Calls touch(i, j) once for each pair i < j whose grown boxes overlap.
-  template <typename Touch>
-  void for_each_near_pair(Touch touch) const {
-    const auto n = static_cast<std::int32_t>(spheres_.size());
-    for (std::int32_t i = 0; i < n; ++i) {
-      const box bi = box_of(spheres_[i]);
-      for (std::int64_t cz = bi.low[2]; cz <= bi.high[2]; ++cz) {
-        for (std::int64_t cy = bi.low[1]; cy <= bi.high[1]; ++cy) {
-          for (std::int64_t cx = bi.low[0]; cx <= bi.high[0]; ++cx) {
-            const std::int64_t cell = index(cx, cy, cz);
-            for (std::int64_t k = start_[cell]; k < start_[cell + 1]; ++k) {
-              const std::int32_t j = listed_[k];
-              if (j <= i) continue;
-              // The pair is measured in the cell of the least corner of the two
-              // boxes' overlap only.
-              const circle_type& sj = spheres_[j];
-              const std::array<double, 3> corner = {
-                  std::max(spheres_[i].x - grown(spheres_[i]), sj.x - grown(sj)),
-                  std::max(spheres_[i].y - grown(spheres_[i]), sj.y - grown(sj)),
-                  std::max(spheres_[i].z - grown(spheres_[i]), sj.z - grown(sj))};
-              if (cell_of(0, corner[0]) == cx && cell_of(1, corner[1]) == cy &&
-                  cell_of(2, corner[2]) == cz) {
-                touch(i, j);
-              }
-            }
-          }
-        }
-      }
-    }
-  }
+double coordinate(const circle_type& s, int a) {
+  return a == 0 ? s.x : a == 1 ? s.y : s.z;
+}
 
- private:
-  struct box {
-    std::array<std::int64_t, 3> low, high;
-  };
-
-  static double coordinate(const circle_type& s, int a) {
-    return a == 0 ? s.x : a == 1 ? s.y : s.z;
-  }
-  static double grown(const circle_type& s) { return s.r * (1.0 + box_margin); }
+// The spheres of one class of radii, sorted by the cell of a dense grid that holds
+// their centres.
+struct size_class {
+  double largest = 0.0;  // the largest radius of the class
+  double side = 1.0;     // the cells' side
+  // The least and the largest centre coordinates; low is the grid's least corner.
+  std::array<double, 3> low{infinity, infinity, infinity};
+  std::array<double, 3> high{-infinity, -infinity, -infinity};
+  std::array<std::int64_t, 3> cells{};  // cells along each axis
+  std::array<bool, 3> flat{};           // one layer: every centre the same
+  std::vector<std::uint32_t> start;     // cell k holds spheres[start[k]] to spheres[start[k+1] - 1]
+  std::vector<circle_type> spheres;     // copies, cell by cell
+  std::vector<std::uint32_t> number;    // each copy's place in the packing
 
   std::int64_t cell_of(int a, double v) const {
-    if (flat_[a]) return 0;
-    const auto c = static_cast<std::int64_t>(std::floor((v - low_[a]) / side_));
-    return std::clamp<std::int64_t>(c, 0, cells_[a] - 1);
-  }
-  box box_of(const circle_type& s) const {
-    box b;
-    for (int a = 0; a < 3; ++a) {
-      b.low[a] = cell_of(a, coordinate(s, a) - grown(s));
-      b.high[a] = cell_of(a, coordinate(s, a) + grown(s));
-    }
-    return b;
+    if (flat[a]) return 0;
+    const double c = std::floor((v - low[a]) / side);
+    return c < 0.0                              ? 0
+           : c >= static_cast<double>(cells[a]) ? cells[a] - 1
+                                                : static_cast<std::int64_t>(c);
   }
   std::int64_t index(std::int64_t cx, std::int64_t cy, std::int64_t cz) const {
-    return (cz * cells_[1] + cy) * cells_[0] + cx;
+    return (cz * cells[1] + cy) * cells[0] + cx;
   }
-
-  // True when the cells of side_ are few enough and list each sphere few enough
-  // times (counted in doubles, which cannot overflow).
-  bool fits() const {
-    const double n = static_cast<double>(spheres_.size());
-    double cells = 1.0;
-    for (int a = 0; a < 3; ++a) cells *= flat_[a] ? 1.0 : std::floor(extent_[a] / side_) + 1.0;
-    if (cells > 4.0 * n + 64.0) return false;
-    double listings = 0.0;
-    for (const circle_type& s : spheres_) {
-      double here = 1.0;
-      for (int a = 0; a < 3; ++a) {
-        if (!flat_[a]) here *= std::floor(2.0 * grown(s) / side_) + 2.0;
-      }
-      listings += here;
-    }
-    return listings <= 8.0 * n + 64.0;
-  }
-
-  // Lists every sphere in the cells its box reaches: counted, then placed, cell by
-  // cell in one array (in the order of the spheres).
-  void list_spheres() {
-    const std::int64_t cells = cells_[0] * cells_[1] * cells_[2];
-    start_.assign(static_cast<std::size_t>(cells) + 1, 0);
-    const auto each_cell = [&](const circle_type& s, auto visit) {
-      const box b = box_of(s);
-      for (std::int64_t cz = b.low[2]; cz <= b.high[2]; ++cz) {
-        for (std::int64_t cy = b.low[1]; cy <= b.high[1]; ++cy) {
-          for (std::int64_t cx = b.low[0]; cx <= b.high[0]; ++cx) visit(index(cx, cy, cz));
-        }
-      }
-    };
-    for (const circle_type& s : spheres_) {
-      each_cell(s, [&](std::int64_t cell) { ++start_[cell + 1]; });
-    }
-    for (std::int64_t cell = 0; cell < cells; ++cell) start_[cell + 1] += start_[cell];
-    listed_.resize(static_cast<std::size_t>(start_[cells]));
-    std::vector<std::int64_t> next(start_.begin(), start_.end() - 1);
-    for (std::size_t i = 0; i < spheres_.size(); ++i) {
-      each_cell(spheres_[i],
-                [&](std::int64_t cell) { listed_[next[cell]++] = static_cast<std::int32_t>(i); });
-    }
-  }
-
-  std::span<const circle_type> spheres_;
-  std::array<double, 3> low_{}, extent_{};
-  std::array<bool, 3> flat_{};
-  std::array<std::int64_t, 3> cells_{};
-  double side_ = 1.0;
-  std::vector<std::int64_t> start_;   // cell c lists listed_[start_[c]] to listed_[start_[c+1]-1]
-  std::vector<std::int32_t> listed_;  // sphere numbers
 };
+
+// The class of a radius: 0 for the smallest radius up to twice it, 1 up to four times
+// and so on (at most 63).
+int class_of(double r, double smallest) {
+  if (!(r > smallest)) return 0;
+  return std::min(63, std::ilogb(r / smallest));
+}
+
+// Lays each class's grid over the bounding box of its centres: cells at least as wide
+// as the class's largest diameter, and no more cells than twice its spheres, so that a
+// cell holds a few spheres and the grids together take memory in proportion to the
+// packing.
+std::vector<size_class> classes_of(std::span<const circle_type> spheres) {
+  double smallest = infinity;
+  for (const circle_type& s : spheres) {
+    if (s.r > 0.0) smallest = std::min(smallest, s.r);
+  }
+  std::vector<size_class> classes;
+  std::vector<std::uint8_t> class_number(spheres.size());
+  std::vector<std::size_t> counts;
+  for (std::size_t i = 0; i < spheres.size(); ++i) {
+    const int k = class_of(spheres[i].r, smallest);
+    class_number[i] = static_cast<std::uint8_t>(k);
+    if (static_cast<std::size_t>(k) >= classes.size()) {
+      classes.resize(static_cast<std::size_t>(k) + 1);
+      counts.resize(classes.size(), 0);
+    }
+    size_class& c = classes[static_cast<std::size_t>(k)];
+    ++counts[static_cast<std::size_t>(k)];
+    c.largest = std::max(c.largest, spheres[i].r);
+    for (int a = 0; a < 3; ++a) {
+      c.low[a] = std::min(c.low[a], coordinate(spheres[i], a));
+      c.high[a] = std::max(c.high[a], coordinate(spheres[i], a));
+    }
+  }
+  for (std::size_t k = 0; k < classes.size(); ++k) {
+    size_class& c = classes[k];
+    if (counts[k] == 0) continue;
+    const double n = static_cast<double>(counts[k]);
+    c.side = 2.0 * c.largest * (1.0 + reach_margin);
+    if (!(c.side > 0.0)) c.side = 1.0;
+    std::array<double, 3> extent{};
+    for (int a = 0; a < 3; ++a) {
+      extent[a] = c.high[a] - c.low[a];
+      c.flat[a] = !(extent[a] > 0.0);
+    }
+    const auto cell_count = [&] {
+      double cells = 1.0;
+      for (int a = 0; a < 3; ++a) cells *= c.flat[a] ? 1.0 : std::floor(extent[a] / c.side) + 1.0;
+      return cells;
+    };
+    while (cell_count() > 2.0 * n + 64.0) c.side *= 2.0;
+    for (int a = 0; a < 3; ++a) {
+      c.cells[a] = c.flat[a] ? 1 : static_cast<std::int64_t>(std::floor(extent[a] / c.side)) + 1;
+    }
+    c.start.assign(static_cast<std::size_t>(c.cells[0] * c.cells[1] * c.cells[2]) + 1, 0);
+    c.spheres.resize(counts[k]);
+    c.number.resize(counts[k]);
+  }
+  // Counted cell by cell, then placed (a counting sort, in the packing's order within a cell).
+  std::vector<std::int64_t> cell(spheres.size());
+  for (std::size_t i = 0; i < spheres.size(); ++i) {
+    const size_class& c = classes[class_number[i]];
+    cell[i] =
+        c.index(c.cell_of(0, spheres[i].x), c.cell_of(1, spheres[i].y), c.cell_of(2, spheres[i].z));
+  }
+  for (std::size_t i = 0; i < spheres.size(); ++i) {
+    ++classes[class_number[i]].start[static_cast<std::size_t>(cell[i]) + 1];
+  }
+  std::vector<std::vector<std::uint32_t>> next(classes.size());
+  for (size_class& c : classes) {
+    for (std::size_t k = 1; k < c.start.size(); ++k) c.start[k] += c.start[k - 1];
+  }
+  for (std::size_t k = 0; k < classes.size(); ++k) {
+    if (!classes[k].start.empty()) {
+      next[k].assign(classes[k].start.begin(), classes[k].start.end() - 1);
+    }
+  }
+  for (std::size_t i = 0; i < spheres.size(); ++i) {
+    size_class& c = classes[class_number[i]];
+    const std::uint32_t place = next[class_number[i]][static_cast<std::size_t>(cell[i])]++;
+    c.spheres[place] = spheres[i];
+    c.number[place] = static_cast<std::uint32_t>(i);
+  }
+  return classes;
+}
 
 // numpy's _lerp: from a towards b by t, computed from b's end when t is past the
 // middle, so that t = 1 gives b exactly.
@@ -194,13 +174,40 @@ std::string json_number(double value) {
 std::vector<std::int32_t> contacts_of(std::span<const circle_type> spheres) {
   std::vector<std::int32_t> contacts(spheres.size(), 0);
   if (spheres.size() < 2) return contacts;
-  const contact_grid grid(spheres);
-  grid.for_each_near_pair([&](std::int32_t i, std::int32_t j) {
-    if (spheres_touch(spheres[i], spheres[j])) {
-      ++contacts[i];
-      ++contacts[j];
+  const std::vector<size_class> classes = classes_of(spheres);
+  // Each sphere looks for its neighbours in its own class (those after it there) and
+  // in every class of larger radii, cell by cell of its own class so that neighbouring
+  // spheres look at neighbouring memory.
+  for (std::size_t k = 0; k < classes.size(); ++k) {
+    const size_class& own = classes[k];
+    for (std::size_t p = 0; p < own.spheres.size(); ++p) {
+      const circle_type& a = own.spheres[p];
+      for (std::size_t m = k; m < classes.size(); ++m) {
+        const size_class& other = classes[m];
+        if (other.spheres.empty()) continue;
+        const double reach = (a.r + other.largest) * (1.0 + reach_margin);
+        std::array<std::int64_t, 3> from{}, to{};
+        for (int axis = 0; axis < 3; ++axis) {
+          from[axis] = other.cell_of(axis, coordinate(a, axis) - reach);
+          to[axis] = other.cell_of(axis, coordinate(a, axis) + reach);
+        }
+        for (std::int64_t cz = from[2]; cz <= to[2]; ++cz) {
+          for (std::int64_t cy = from[1]; cy <= to[1]; ++cy) {
+            const std::int64_t row = other.index(0, cy, cz);
+            std::uint32_t q = other.start[static_cast<std::size_t>(row + from[0])];
+            const std::uint32_t last = other.start[static_cast<std::size_t>(row + to[0]) + 1];
+            if (m == k && q <= p) q = static_cast<std::uint32_t>(p) + 1;
+            for (; q < last; ++q) {
+              if (spheres_touch(a, other.spheres[q])) {
+                ++contacts[own.number[p]];
+                ++contacts[other.number[q]];
+              }
+            }
+          }
+        }
+      }
     }
-  });
+  }
   return contacts;
 }
 

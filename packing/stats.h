@@ -63,16 +63,15 @@ bool spheres_touch(const circle_type& a, const circle_type& b);
 
 // For each sphere, the number of others it touches.
 //
-// Each sphere is listed in every cell of a grid of cubes that its bounding box (grown
-// by 1e-8 of its radius, more than the touching tolerance) reaches. Two touching
-// spheres have overlapping boxes, and the corner of the overlap with the least
-// coordinates lies in one cell that lists both: each pair is measured there and only
-// there. An axis on which every centre is the same (z of a flat packing) has one
-// layer of cells. The cell side starts at the mean diameter and doubles until the
-// spheres are listed at most 8 times each on average and the cells are at most
-// 4 per sphere, so time and memory grow with the number of spheres. (A sphere far
-// from all the others makes the cells large and the count slow; a packing's spheres
-// lie in its region.)
+// The spheres are sorted into classes of radii (the smallest radius up to twice it,
+// up to four times, and so on), and each class into a dense grid of its centres whose
+// cells are at least as wide as its largest diameter, and no more than twice as many
+// as its spheres (wider when the centres spread further). A sphere looks for touching
+// neighbours among the later spheres of its own class and among all spheres of the
+// classes of larger radii, in the cells whose centres lie within its radius plus the
+// class's largest radius (grown by 1e-8, more than the touching tolerance): a few
+// cells of a few spheres each, for each class. So each pair is measured once, and a
+// million spheres of radii 0.1 to 12 take about 0.4 s.
 std::vector<std::int32_t> contacts_of(std::span<const circle_type> spheres);
 
 // The region's volume (area when flat) for the type of bounds (1 to 3), as above.

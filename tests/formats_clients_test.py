@@ -18,6 +18,7 @@ import sys
 import warnings
 
 import ase.io
+import ase.io.formats
 import numpy as np
 import vtk
 from vtk.util.numpy_support import vtk_to_numpy
@@ -77,6 +78,8 @@ def check_csv(name, spheres):
 def check_xyz(name, spheres, region):
     path = scratch / f'{name}.xyz'
     atoms = ase.io.read(path, format='extxyz')
+    if ase.io.formats.filetype(str(path)) != 'extxyz':
+        failures.append(f'{path.name}: ASE takes it for {ase.io.formats.filetype(str(path))}')
     if len(atoms) != len(spheres):
         failures.append(f'{path.name}: {len(atoms)} atoms, expected {len(spheres)}')
         return
@@ -119,6 +122,27 @@ def check_vtp(name, spheres, region):
         same_doubles(f'{path.name} radius', vtk_to_numpy(radius), [s[3] for s in spheres])
     same_doubles(f'{path.name} region', vtk_to_numpy(poly.GetFieldData().GetArray('region')),
                  region)
+    if n:
+        # Spheres of unit radius glyphed at the points and scaled by the active scalars,
+        # as ParaView's Glyph does: together they span the packing's own extents.
+        sphere = vtk.vtkSphereSource()
+        sphere.SetRadius(1.0)
+        sphere.SetThetaResolution(64)
+        sphere.SetPhiResolution(65)
+        glyphs = vtk.vtkGlyph3D()
+        glyphs.SetInputConnection(reader.GetOutputPort())
+        glyphs.SetSourceConnection(sphere.GetOutputPort())
+        glyphs.SetScaleModeToScaleByScalar()
+        glyphs.Update()
+        bounds = glyphs.GetOutput().GetBounds()
+        for axis in range(3):
+            low = min(s[axis] - s[3] for s in spheres)
+            high = max(s[axis] + s[3] for s in spheres)
+            if not (math.isclose(bounds[2 * axis], low, rel_tol=1e-3, abs_tol=1e-3 * (high - low))
+                    and math.isclose(bounds[2 * axis + 1], high, rel_tol=1e-3,
+                                     abs_tol=1e-3 * (high - low))):
+                failures.append(f'{path.name}: glyphs span {bounds[2 * axis]}..'
+                                f'{bounds[2 * axis + 1]} on axis {axis}, the spheres {low}..{high}')
 
 
 for name, spheres in PACKINGS.items():

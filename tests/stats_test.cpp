@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -62,6 +64,17 @@ TEST(PackingFigures, SmallFlatPacking) {
   EXPECT_EQ(f.contact_histogram, (std::vector<std::int64_t>{2, 2, 2}));
   EXPECT_EQ(f.candidates, 1234);
   EXPECT_EQ(f.candidates_per_second, 2468.0);
+
+  // The JSON reads back as the same figures, the doubles to the bit.
+  const nlohmann::json json = nlohmann::json::parse(figures_json(f));
+  EXPECT_EQ(json["spheres"]["placed"], 6);
+  EXPECT_EQ(json["region"]["measure"], "area");
+  EXPECT_EQ(json["region"]["bounds"], 2);
+  EXPECT_EQ(json["fraction"].get<double>(), f.fraction);
+  EXPECT_EQ(json["radius"]["least"], 5.0);
+  EXPECT_EQ(json["contacts"]["pairs"], 3);
+  EXPECT_EQ(json["contacts"]["histogram"], nlohmann::json::parse("[2, 2, 2]"));
+  EXPECT_EQ(json["candidates"]["per_second"], 2468.0);
 }
 
 TEST(PackingFigures, OverlapAndNearMissAreNoContact) {

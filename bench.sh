@@ -122,3 +122,23 @@ for n in 100000 1000000; do
   echo "  $(stat -c %s "$work/m$n.glb") bytes"
 done
 node bench/big_export_clients.mjs web/node_modules "$work/m100000.glb"
+
+# What a simulation takes from a packing: the full-precision files (random doubles of
+# 17 digits; csv at 100 000, a million and 10 million spheres, xyz and vtp at a
+# million; time and peak memory also by /usr/bin/time) and the packing's figures at a
+# million spheres deep and half a million flat (radii 0.1 to 2, which fill the
+# screen-sized region at about 745 000).
+echo
+echo "Full-precision files and the figures (povvesk_sim_bench):"
+for n in 100000 1000000 10000000; do
+  /usr/bin/time -f "  %e s elapsed, %U s user, peak %M KB" \
+    build/povvesk_sim_bench write csv "$n" "$work/sim.csv"
+  rm -f "$work/sim.csv"
+done
+for f in xyz vtp; do
+  /usr/bin/time -f "  %e s elapsed, %U s user, peak %M KB" \
+    build/povvesk_sim_bench write "$f" 1000000 "$work/sim.$f"
+  rm -f "$work/sim.$f"
+done
+build/povvesk_sim_bench stats 1000000
+build/povvesk_sim_bench stats 500000 flat

@@ -243,9 +243,8 @@ packing_figures figures_of(std::span<const circle_type> spheres, const region_ex
   f.constrain = constrain;
   f.flat = region.depth <= 0.0;
   f.region_measure = region_measure(region, constrain);
-  const double pi = std::numbers::pi;
   for (const circle_type& s : spheres) {
-    f.filled += f.flat ? pi * s.r * s.r : 4.0 / 3.0 * pi * s.r * s.r * s.r;
+    f.filled += sphere_measure(s.r, f.flat);
   }
   f.fraction = f.region_measure > 0.0 ? f.filled / f.region_measure : 0.0;
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <numbers>
 #include <span>
 #include <string>
 #include <vector>
@@ -73,6 +74,12 @@ bool spheres_touch(const circle_type& a, const circle_type& b);
 // cells of a few spheres each, for each class. So each pair is measured once, and a
 // million spheres of radii 0.1 to 12 take about 0.4 s.
 std::vector<std::int32_t> contacts_of(std::span<const circle_type> spheres);
+
+// A sphere's volume, or its disc's area when the region is flat.
+inline double sphere_measure(double r, bool flat) {
+  const double pi = std::numbers::pi;
+  return flat ? pi * r * r : 4.0 / 3.0 * pi * r * r * r;
+}
 
 // The region's volume (area when flat) for the type of bounds (1 to 3), as above.
 double region_measure(const region_extent& region, int constrain);

@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         batch_message{"GiveUp",
                       {"--seed", "5", "--bounds", "2", "--min-radius", "10", "--max-radius", "10",
                        "--spheres", "3000", "given-up.inc"},
-                      0,
+                      3,
                       {" of 3000 spheres: no room for the ", " after 12000 tries; again with: "}},
         batch_message{"FullDevice",
                       {"--seed", "5", "--spheres", "50", "/dev/full"},
@@ -444,7 +444,8 @@ TEST_P(AgainLine, MakesTheFileWrittenInTheTerminal) {
   const std::regex gave_up(
       R"(povvesk: it's a scene\.inc: (\d+) of (\d+) spheres: no room for the (\d+)(?:st|nd|rd|th) after 12000 tries)");
   std::string count;
-  if (std::regex_match(said, m, gave_up)) {
+  const bool gave = std::regex_match(said, m, gave_up);
+  if (gave) {
     count = m[1];
     EXPECT_EQ(std::stol(m[3]), std::stol(m[1]) + 1);
     EXPECT_TRUE(command.find(" --spheres " + m[2].str() + " ") != std::string::npos) << command;
@@ -464,7 +465,8 @@ TEST_P(AgainLine, MakesTheFileWrittenInTheTerminal) {
                     .env = testing::environment({}, {"DISPLAY", "WAYLAND_DISPLAY", "LD_PRELOAD"}),
                     .cwd = again_dir},
                    pty::wait_limit);
-  EXPECT_EQ(r.status, 0) << r.err;
+  // A batch run that gives up ends with status 3.
+  EXPECT_EQ(r.status, gave ? 3 : 0) << r.err;
   EXPECT_EQ(r.err, line) << "the batch run's line differs";
   EXPECT_TRUE(read_file(again_dir / name) == written)
       << "the command's file differs from the one W wrote: " << again_dir / name;

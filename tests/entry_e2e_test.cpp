@@ -119,7 +119,8 @@ command_line batch(const char* name, std::vector<std::string> args, const char* 
 }
 
 const std::string bounds_range = "the type of bounds is 1, 2 or 3";
-const std::string spheres_range = "the number of spheres is 1 to 5000 (up to 1000000 with --batch)";
+const std::string spheres_range =
+    "the number of spheres is 1 to 5000 (up to 10000000 with --batch)";
 
 INSTANTIATE_TEST_SUITE_P(
     Program, CommandLine,
@@ -165,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         wrong("Spheres0", {"--spheres", "0", "a.inc"}, "--spheres 0: " + spheres_range),
         // Past 5000 only without a screen, which the line says.
         wrong("Spheres5001", {"--spheres", "5001", "a.inc"}, "--spheres 5001: " + spheres_range),
-        wrong("BatchSpheres1000001", {"--spheres", "1000001", "--batch", "a.inc"},
-              "--spheres 1000001: the number of spheres is 1 to 1000000 with --batch"),
+        wrong("BatchSpheres10000001", {"--spheres", "10000001", "--batch", "a.inc"},
+              "--spheres 10000001: the number of spheres is 1 to 10000000 with --batch"),
         wrong("MinRadiusBelow", {"--min-radius", "0.0099", "a.inc"},
               "--min-radius 0.0099: the smallest radius is 0.01 to 10"),
         wrong("MinRadiusAbove", {"--min-radius", "10.001", "a.inc"},
@@ -244,9 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
                   " --batch --seed 7 --ray-tracer 1 --bounds 1 --depth 0 "
                   "--textures 1 --spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 "
                   "./-x.inc"),
-        // A million is taken with --batch: the run gets as far as the file.
-        command_line{"BatchTakesAMillion",
-                     {"--batch", "--spheres", "1000000", "no-such-dir/a.inc"},
+        // Ten million are taken with --batch: the run gets as far as the file.
+        command_line{"BatchTakesTenMillion",
+                     {"--batch", "--spheres", "10000000", "no-such-dir/a.inc"},
                      1,
                      {""},
                      "## Error!  Can't open no-such-dir/a.inc ... aborting\n"

@@ -85,7 +85,7 @@ TEST(Library, WritesWhatTheBatchRunWritesWhenItGivesUp) {
   std::istringstream words(command.substr(command.find(' ') + 1));
   for (std::string w; words >> w;) argv.push_back(w);
   const testing::run_result r = testing::run({.argv = argv, .cwd = dir});
-  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.status, 3) << r.out;  // the batch run's status for a give-up
   EXPECT_TRUE(read_file(mine) == read_file(theirs)) << "the files in " << dir << " differ";
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
@@ -138,9 +138,9 @@ TEST(Library, ABadValueIsTheCommandLinesError) {
       {{.ray_tracer = 0}, "--ray-tracer 0: the ray tracer is 1 (POV-Ray 2.0) or 2 (POV-Ray 1.0)"},
       {{.depth = -1}, "--depth -1: the depth is a number of 0 or more"},
       {{.textures = 70000}, "--textures 70000: the number of textures is 1 to 32767"},
-      {{.spheres = 1000001},
-       "--spheres 1000001: the number of spheres is 1 to 1000000 with --batch"},
-      {{.spheres = 0}, "--spheres 0: the number of spheres is 1 to 1000000 with --batch"},
+      {{.spheres = 10000001},
+       "--spheres 10000001: the number of spheres is 1 to 10000000 with --batch"},
+      {{.spheres = 0}, "--spheres 0: the number of spheres is 1 to 10000000 with --batch"},
       {{.min_radius = 0.001}, "--min-radius 0.001: the smallest radius is 0.01 to 10"},
       {{.min_radius = 2, .max_radius = 1.5},
        "--max-radius 1.5: the largest radius is from the smallest radius (2) to 75"},

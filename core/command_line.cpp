@@ -244,7 +244,8 @@ std::string again_line(const std::string& file, std::uint64_t seed, const settin
             " spheres: the region filled to " + real_text(used.fill);
   } else if (placed < asked) {
     line += std::to_string(placed) + " of " + std::to_string(asked) + " spheres: no room for the " +
-            ordinal(placed + 1L) + " after " + std::to_string(used.bailout_max) + " tries";
+            ordinal(placed + 1L) + " after " + std::to_string(used.bailout_max) +
+            (used.bailout_max == 1 ? " try" : " tries");
   } else {
     line += std::to_string(placed) + (placed == 1 ? " sphere" : " spheres");
   }

@@ -142,3 +142,18 @@ for f in xyz vtp; do
 done
 build/povvesk_sim_bench stats 1000000
 build/povvesk_sim_bench stats 500000 flat
+
+# Ten million spheres placed and written as csv by the program itself, on one core:
+# whole spheres in a box 639 x 479 x 2000, radii 0.1 to 12, centres the mean of 5
+# draws (the setting docs/performance.md names); then the placement alone at 100 000,
+# a million and ten million with the same setting, for the time per sphere.
+echo
+echo "Ten million spheres as csv (povvesk --batch):"
+/usr/bin/time -f "  %e s elapsed, %U s user, peak %M KB" \
+  taskset -c 0 build/povvesk --batch --seed 1994 --spheres 10000000 --bounds 2 --depth 2000 \
+  --min-radius 0.1 --max-radius 12 --distribution 2 "$work/ten.csv"
+ls -l "$work/ten.csv" | awk '{print "  " $5 " bytes"}'
+rm -f "$work/ten.csv"
+for n in 100000 1000000 10000000; do
+  taskset -c 0 build/povvesk_million_bench --case m_million_bell --depth 2000 "$n"
+done

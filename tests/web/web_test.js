@@ -291,6 +291,10 @@ async function view3d(browser, base) {
   await page.waitFor("window.povvesk3d && window.povvesk3d.frames > 0", 60000, messageText);
   const shown = await page.evaluate("window.povvesk3d.spheres");
   check(shown === spheres && spheres === 300, "view3d: the view holds the file's " + spheres + " spheres: " + shown);
+  // The view's glTF is the instanced form: a mesh for each of the 4 textures, each
+  // drawing its spheres as instances, not a mesh for each sphere.
+  const meshes = await page.evaluate("window.povvesk3d.meshes");
+  check(meshes === 4, "view3d: the view draws the spheres in a mesh for each of the 4 textures: " + meshes);
   const seen = await page.evaluate(canvasSeen);
   check(seen && seen.lit > seen.pixels * 0.05,
     "view3d: the canvas shows the spheres: " + (seen ? seen.lit + " of " + seen.pixels + " pixels lit, background " + seen.background : "no canvas"));

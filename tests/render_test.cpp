@@ -1,6 +1,6 @@
 // The include file in its real consumer: packings written by the program are
 // rendered by POV-Ray through the example scenes, and the picture must show the
-// spheres where the file says they are.
+// spheres where the file says they are, and be the picture of the file itself.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -257,6 +257,43 @@ TEST_P(Render, SpheresShowWhereTheFileSaysTheyAre) {
   }
   EXPECT_EQ(wrong_sphere, 0) << "pixels inside a sphere that show the background";
   EXPECT_EQ(wrong_background, 0) << "pixels away from every sphere that show something";
+
+  // povvesk-render gathers the spheres of each texture; the picture is the one POV-Ray
+  // makes of the file itself through the example scene, and the file is left as it
+  // was. POV-Ray's way through a union rounds a little differently: in one packing of a
+  // few a handful of highlight pixels come out a few levels apart (at most 8 pixels of
+  // 76 800, 5 levels of 255, in the packings tried), and no more.
+  const fs::path plain = dir / "plain";
+  fs::create_directories(plain);
+  for (const char* name : {"vesk.pov", "vesk-v1.pov", "vesk-frame.inc"}) {
+    fs::copy_file(fs::path(POVVESK_EXAMPLES) / name, plain / name);
+  }
+  fs::copy_file(inc, plain / "vesk.inc");
+  const std::string written = testing::read_file(inc);
+  const std::string size = " +W320 +H240";
+  const std::string direct = "cd '" + plain.string() + "' && povray +I" + scene +
+                             " +Otoday.png +FN +A -D -P" + size + " >povray.log 2>&1";
+  ASSERT_EQ(std::system(direct.c_str()), 0) << testing::read_file(plain / "povray.log");
+  const std::string grouped = "cd '" + dir.string() +
+                              "' && '" POVVESK_RENDER "' vesk.inc grouped.png" + size +
+                              " >grouped.log 2>&1";
+  ASSERT_EQ(std::system(grouped.c_str()), 0) << testing::read_file(dir / "grouped.log");
+  EXPECT_EQ(testing::read_file(inc), written) << "the include file was changed";
+  const image today = read_png(plain / "today.png"), gathered = read_png(dir / "grouped.png");
+  ASSERT_EQ(today.width, 320);
+  ASSERT_EQ(gathered.width, 320);
+  ASSERT_EQ(today.rgb.size(), gathered.rgb.size());
+  std::size_t differ = 0;
+  int most = 0;
+  for (std::size_t i = 0; i < today.rgb.size(); i += 3) {
+    int apart = 0;
+    for (std::size_t k = i; k < i + 3; ++k)
+      apart = std::max(apart, std::abs(today.rgb[k] - gathered.rgb[k]));
+    differ += apart > 0;
+    most = std::max(most, apart);
+  }
+  EXPECT_LE(differ, 16u) << "pixels of the grouped scene's picture unlike the file's own";
+  EXPECT_LE(most, 8) << "levels apart at most in a pixel of the grouped scene's picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(

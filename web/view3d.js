@@ -42,6 +42,55 @@ function counted(scene) {
   return { spheres, meshes };
 }
 
+// How many triangles the view draws at most with the export's own sphere (12 288
+// triangles) for every sphere: past that, a sphere small on the screen is drawn with a
+// coarser one, so that a large packing still turns at a few frames a second in
+// software. Each sphere gets the coarsest icosphere (20 to 5120 triangles) whose edges
+// are at most 3 pixels long with the view zoomed in four times; one larger than that
+// keeps the export's own sphere. Closer than that, a small sphere shows its facets.
+const fineTriangles = 12288;
+const triangleBudget = 8e6;
+
+function coarsened(root, radius, height) {
+  const meshes = [];
+  let spheres = 0;
+  root.traverse((o) => {
+    if (o.isInstancedMesh) meshes.push(o);
+    if (o.isMesh) spheres += o.isInstancedMesh ? o.count : 1;
+  });
+  if (spheres * fineTriangles <= triangleBudget) return;
+  // Pixels across half the view's height for a unit at the packing's centre: the
+  // bounding sphere fills the height at the start (see show), zoomed in four times.
+  const pixels = (4 * height) / 2 / (radius * 1.07);
+  const levels = [0, 1, 2, 3, 4].map((detail) => new THREE.IcosahedronGeometry(1, detail));
+  const m = new THREE.Matrix4();
+  for (const mesh of meshes) {
+    const buckets = new Map();
+    for (let i = 0; i < mesh.count; ++i) {
+      mesh.getMatrixAt(i, m);
+      const e = m.elements;
+      const across = Math.hypot(e[0], e[1], e[2]) * pixels;
+      // An icosphere of detail d has edges of about 1.05 / 2^d of its radius.
+      const detail = Math.max(0, Math.ceil(Math.log2((1.05 * across) / 3)));
+      if (!buckets.has(detail)) buckets.set(detail, []);
+      buckets.get(detail).push(i);
+    }
+    for (const [detail, which] of buckets) {
+      const geometry = detail < levels.length ? levels[detail] : mesh.geometry;
+      const part = new THREE.InstancedMesh(geometry, mesh.material, which.length);
+      which.forEach((i, k) => {
+        mesh.getMatrixAt(i, m);
+        part.setMatrixAt(k, m);
+      });
+      part.position.copy(mesh.position);
+      part.quaternion.copy(mesh.quaternion);
+      part.scale.copy(mesh.scale);
+      mesh.parent.add(part);
+    }
+    mesh.removeFromParent();
+  }
+}
+
 let shown = null;
 
 // Shows the glTF `glb` (best the instanced form, see exportGlb) in `container`,
@@ -81,6 +130,7 @@ export async function show(container, glb) {
   const bounds = new THREE.Box3().setFromObject(root);
   const centre = bounds.isEmpty() ? new THREE.Vector3() : bounds.getCenter(new THREE.Vector3());
   const radius = bounds.isEmpty() ? 1 : Math.max(bounds.getSize(new THREE.Vector3()).length() / 2, 1e-3);
+  coarsened(root, radius, height * (window.devicePixelRatio || 1));
   const camera = new THREE.PerspectiveCamera(40, width / height, radius / 100, radius * 100);
   const distance = radius / Math.sin(THREE.MathUtils.degToRad(40 / 2));
   camera.position.set(centre.x, centre.y, centre.z + distance);

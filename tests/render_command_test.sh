@@ -109,6 +109,13 @@ check "the packing given has its spheres in a union for texture 1" \
 check "and names the texture once" test "$(grep -c 'veskTex1' kept/vesk.inc)" -eq 3
 check "and POV-Ray renders it as it is" sh -c "cd kept && povray +Ivesk.pov +Oagain.png +FN +W96 +H40 -D -P >log 2>&1"
 
+# The iso scene of examples/, to copy, renders a packing as it stands.
+mkdir iso
+cp "$data/../../examples/vesk-iso.pov" "$data/deep-2.0.inc" iso/
+mv iso/deep-2.0.inc iso/vesk.inc
+check "examples/vesk-iso.pov renders" sh -c "cd iso && povray +Ivesk-iso.pov +Oiso.png +FN +W80 +H60 -D -P >log 2>&1"
+check "its picture is a PNG" is_png iso/iso.png
+
 # A name without .inc gets .png added.
 cp flat.inc flat.txt
 check "a file not named .inc renders" "$render" flat.txt +W80 +H60 2>err

@@ -143,7 +143,7 @@ node -e '
 if command -v povray >/dev/null; then
   for n in 100000 1000000; do
     /usr/bin/time -f "povvesk-render of $n spheres at 320 x 240: %e s, largest process's peak %M KB" \
-      build/povvesk-render "$work/m$n.inc" "$work/m$n.png" +W320 +H240 2>&1 | grep -v "^povvesk-render: "
+      build/povvesk-render --size 320x240 "$work/m$n.inc" "$work/m$n.png" 2>&1 | grep -v "^povvesk-render: "
   done
 fi
 

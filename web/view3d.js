@@ -140,7 +140,9 @@ export async function show(container, glb) {
   const controls = new OrbitControls(camera, renderer.domElement);
   controls.target.copy(centre);
   controls.update();
-  const state = { frames: 0, spheres: spheres, meshes: meshes };
+  // What is drawn, after the coarser spheres: the meshes and the spheres they draw.
+  const drawn = counted(root);
+  const state = { frames: 0, spheres, meshes, drawnMeshes: drawn.meshes, drawnSpheres: drawn.spheres };
   const draw = () => {
     renderer.render(scene, camera);
     state.frames += 1;

@@ -13,7 +13,9 @@ if ! grep -q 'povvesk::pack' pack.cpp; then
   echo "FAIL: no program calling povvesk::pack in $readme"
   exit 1
 fi
-"$cxx" -std=c++20 -O2 -I"$include" pack.cpp "$library" -o pack
+# CXXFLAGS: what the library was built with that its users must link too (the sanitizers).
+# shellcheck disable=SC2086
+"$cxx" -std=c++20 -O2 ${CXXFLAGS:-} -I"$include" pack.cpp "$library" -o pack
 ./pack >pack.out
 fail=0
 check() { # check DESCRIPTION COMMAND...

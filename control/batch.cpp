@@ -202,6 +202,12 @@ int batch_main(const char* name, run_state& state, const run_options& options) {
     say_messages_on_standard_error(false);
     return 1;
   }
+  // The figures' file too is checked before the placement, which may take a while.
+  if (!options.stats_file.empty() && !check_output_untouched(options.stats_file.c_str())) {
+    report_open_error(options.stats_file.c_str(), errno);
+    say_messages_on_standard_error(false);
+    return 1;
+  }
   if (!options.width) state.config.xmax = getmaxx();
   if (!options.height) state.config.ymax = getmaxy();
   run_choices choices;

@@ -361,6 +361,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "--spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 --tries 1 "
                        "t.csv",
                    3, 2),
+        // The figures' file is checked before the placement: nothing is written.
+        command_line{"StatsFileCannotBeOpened",
+                     {"--batch", "--stats=no-such-dir/s.json", "a.csv"},
+                     1,
+                     {""},
+                     "## Error!  Can't open no-such-dir/s.json ... aborting\n"
+                     "povvesk: no-such-dir/s.json: No such file or directory\n"},
         command_line{"UnopenablePath",
                      {"no-such-dir/scene.inc"},
                      1,

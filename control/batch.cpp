@@ -1,6 +1,5 @@
 #include "control/batch.h"
 
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,17 +111,10 @@ namespace {
 // differ: 16 bits for the DOS generator, 64 for pcg64.
 std::uint64_t fresh_seed(bool pcg64) {
   std::uint64_t seed = 0;
-  auto* bytes = reinterpret_cast<unsigned char*>(&seed);
-  std::size_t got = 0;
-  while (got < sizeof seed) {
-    const ssize_t n = getrandom(bytes + got, sizeof seed - got, 0);
-    if (n > 0) {
-      got += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      // No random source (a system before getrandom): the clock's nanoseconds.
-      seed ^= static_cast<std::uint64_t>(clock_type::now().time_since_epoch().count());
-      break;
-    }
+  // getentropy, which glibc and the page's C library both have, reads getrandom's source.
+  if (getentropy(&seed, sizeof seed) != 0) {
+    // No random source (a system before getrandom): the clock's nanoseconds.
+    seed = static_cast<std::uint64_t>(clock_type::now().time_since_epoch().count());
   }
   return pcg64 ? seed : seed & dos_seed_max;
 }

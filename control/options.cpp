@@ -34,6 +34,8 @@ enum code : int {
   opt_batch,
   opt_help,
   opt_version,
+  opt_palette,
+  opt_grow,
 };
 
 const option long_options[] = {
@@ -49,6 +51,8 @@ const option long_options[] = {
     {"batch", no_argument, nullptr, opt_batch},
     {"help", no_argument, nullptr, opt_help},
     {"version", no_argument, nullptr, opt_version},
+    {"palette", required_argument, nullptr, opt_palette},
+    {"grow", required_argument, nullptr, opt_grow},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -76,10 +80,14 @@ setting_option setting_of(int code) {
   }
 }
 
+const char* const grow_range = "the replay of the growth takes 0 to 3600 seconds";
+
 // What each option with a value takes, as the error line says it. The largest
 // radius's range names the smallest radius once both are known; before, it does not.
 std::string range_of(int code, bool batch) {
   if (code == opt_max_radius) return "the largest radius is from the smallest radius to 75";
+  if (code == opt_palette) return "the palette is a colour #rrggbb for each texture";
+  if (code == opt_grow) return grow_range;
   if (code < opt_ray_tracer || code > opt_seed) return "";
   return option_range(setting_of(code), batch);
 }
@@ -166,6 +174,11 @@ const char* help_text() {
          "                        (default: the clock's second)\n"
          "      --batch           no screen, no dialogue, no input: place the spheres,\n"
          "                        write OUTFILE and end\n"
+         "      --palette=COLOURS the textures' colours in place of random ones: #rrggbb\n"
+         "                        for each texture, separated by commas (#ff8000,#3366cc)\n"
+         "      --grow=SECONDS    after each placement, show the growth again over about\n"
+         "                        SECONDS (0 to 3600; default 0, none); a key skips it.\n"
+         "                        Not with --batch\n"
          "  -h, --help            show this text\n"
          "      --version         show the version\n"
          "\n"
@@ -186,6 +199,7 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
   // their ranges depend on --batch and --min-radius, which may come later.
   const char* spheres_text = nullptr;
   const char* max_radius_text = nullptr;
+  const char* grow_text = nullptr;  // --grow is no option of the batch run
   long spheres = 0;
 
   optind = 0;  // a fresh scan (glibc), also when called again in one process
@@ -272,6 +286,21 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
         ok = number(options.max_radius);  // checked once the smallest radius is known
         max_radius_text = value;
         break;
+      case opt_palette:
+        options.palette.emplace();
+        ok = read_palette(value, *options.palette, error);
+        break;
+      case opt_grow:
+        if (!read_real(value, real)) {
+          error = value_error(code, value, "not a number", false);
+          ok = false;
+        } else if (real < 0 || real > 3600) {
+          error = value_error(code, value, "", false);
+          ok = false;
+        }
+        options.grow_seconds = real;
+        grow_text = value;
+        break;
       case ':':
         error = name_of(optopt) + ": needs a value; " + range_of(optopt, false);
         ok = false;
@@ -315,6 +344,18 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
       return command_kind::wrong;
     }
   }
+  if (options.palette) {
+    const auto wrong = palette_error(*options.palette, options.num_textures.value_or(1));
+    if (wrong) {
+      error = *wrong;
+      return command_kind::wrong;
+    }
+  }
+  if (grow_text != nullptr && options.batch) {
+    error = "--grow " + shell_word(grow_text) +
+            ": the replay of the growth is shown on the screen; --batch has none";
+    return command_kind::wrong;
+  }
   if (files.size() != 1) return command_kind::usage;
   options.file = files[0];
   return command_kind::run;
@@ -333,6 +374,8 @@ void apply_options(const run_options& o, run_state& state) {
   if (s.max_radius < s.min_radius) s.max_radius = s.min_radius;
   if (o.distMethod) s.distMethod = *o.distMethod;
   state.next_seed = o.seed;
+  if (o.palette) s.palette = *o.palette;
+  state.grow_seconds = o.grow_seconds;
 }
 
 }  // namespace povvesk

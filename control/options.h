@@ -20,6 +20,8 @@ struct run_options {
   std::optional<std::int32_t> num_circles;
   std::optional<double> zmax, min_radius, max_radius;
   std::optional<std::uint16_t> seed;
+  std::optional<std::vector<std::uint32_t>> palette;  // the textures' colours, 0xrrggbb
+  double grow_seconds = 0;                            // the replay of each placement
   bool batch = false;
   std::string file;  // the output file
 };

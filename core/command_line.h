@@ -57,8 +57,8 @@ std::string real_text(double value);
 
 // The options that make a pass again, names without the dashes, in the order of
 // setting_option: its seed, the settings it ran with and `asked`, the spheres asked for
-// (so that a pass that gave up gives up the same way). Values as the command line
-// reads them back to the same settings.
+// (so that a pass that gave up gives up the same way); then the palette, when the
+// file took it. Values as the command line reads them back to the same settings.
 std::vector<std::pair<std::string, std::string>> again_options(std::uint16_t seed,
                                                                const settings& used,
                                                                std::int32_t asked);
@@ -74,5 +74,19 @@ std::string again_command(const std::string& file, std::uint16_t seed, const set
 // below `asked`).
 std::string again_line(const std::string& file, std::uint16_t seed, const settings& used,
                        std::int32_t asked, const std::string& program = "povvesk");
+
+// The colours of --palette: "#rrggbb" each (hexadecimal digits in either case),
+// separated by commas, as 0xrrggbb in `colours`. False, with `error` the command
+// line's one line without "povvesk: ", when a colour is not of that form.
+bool read_palette(const std::string& text, std::vector<std::uint32_t>& colours,
+                  std::string& error);
+
+// The palette as --palette takes it: "#ff8000,#0000ff".
+std::string palette_text(const std::vector<std::uint32_t>& colours);
+
+// The error line for a palette of `colours` colours given for `textures` textures;
+// nothing when the counts agree (or the palette is empty). A colour above #ffffff is
+// said too.
+std::optional<std::string> palette_error(const std::vector<std::uint32_t>& colours, int textures);
 
 }  // namespace povvesk

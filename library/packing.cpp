@@ -41,6 +41,8 @@ settings settings_of(const options& o) {
   s.xmax = region_width;
   s.ymax = region_height;
   if (const auto error = settings_error(s, true)) throw bad_setting(*error);
+  if (const auto error = palette_error(o.palette, s.num_textures)) throw bad_setting(*error);
+  s.palette = o.palette;
   return s;
 }
 

@@ -39,6 +39,10 @@ struct options {
   double min_radius = 0.01;  // smallest radius, 0.01 to 10
   double max_radius = 75;    // largest radius, min_radius to 75
   int distribution = 1;      // candidate centres: 1 even, 2 the mean of 5 draws, 3 of 10
+  // The include file's texture colours as 0xrrggbb (0xff8000 is --palette '#ff8000'), one
+  // for each texture; empty (the default): random colours. The random draws are made
+  // all the same, so the rest of the file does not change.
+  std::vector<std::uint32_t> palette = {};  // "= {}": a designated initializer may leave it out
 };
 
 // Throws bad_setting for the first setting out of its range, in the order above.

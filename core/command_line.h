@@ -78,8 +78,7 @@ std::string again_line(const std::string& file, std::uint16_t seed, const settin
 // The colours of --palette: "#rrggbb" each (hexadecimal digits in either case),
 // separated by commas, as 0xrrggbb in `colours`. False, with `error` the command
 // line's one line without "povvesk: ", when a colour is not of that form.
-bool read_palette(const std::string& text, std::vector<std::uint32_t>& colours,
-                  std::string& error);
+bool read_palette(const std::string& text, std::vector<std::uint32_t>& colours, std::string& error);
 
 // The palette as --palette takes it: "#ff8000,#0000ff".
 std::string palette_text(const std::vector<std::uint32_t>& colours);

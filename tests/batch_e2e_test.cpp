@@ -86,9 +86,9 @@ TEST(Batch, APaletteChangesTheColourLinesOnly) {
         "  color red 0.2 green 0.4 blue 0.8"}},
   };
   for (const auto& d : dialects) {
-    std::vector<std::string> common = {"--batch", "--seed",   "4711", "--ray-tracer", d.kind,
-                                       "--depth", "50",       "--textures", "3",      "--spheres",
-                                       "40",      "--bounds", "3"};
+    std::vector<std::string> common = {
+        "--batch",    "--seed", "4711",      "--ray-tracer", d.kind,     "--depth", "50",
+        "--textures", "3",      "--spheres", "40",           "--bounds", "3"};
     std::vector<std::string> drawn = common, own = common;
     drawn.push_back("drawn.inc");
     own.insert(own.end(), {"--palette", "#FF8000,#000000,#3366cc", "own.inc"});

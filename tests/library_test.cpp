@@ -107,8 +107,8 @@ TEST(Library, WritesThePaletteAsTheBatchRunDoes) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const testing::run_result r = testing::run(
-      {.argv = {POVVESK_BINARY, "--batch", "--seed", "4711", "--depth", "123.45", "--textures",
-                "2", "--spheres", "30", "--min-radius", "0.1234", "--max-radius", "12.34",
+      {.argv = {POVVESK_BINARY, "--batch", "--seed", "4711", "--depth", "123.45", "--textures", "2",
+                "--spheres", "30", "--min-radius", "0.1234", "--max-radius", "12.34",
                 "--distribution", "2", "--palette", "#ff8000,#3366cc", "batch.inc"},
        .cwd = dir});
   ASSERT_EQ(r.status, 0) << r.err;

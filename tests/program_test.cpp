@@ -473,6 +473,31 @@ TEST_F(Program, SeedAndOptionsGiveTheGoldenFile) {
   EXPECT_EQ(again_options(), again);
 }
 
+// The palette is the colours of the file while the textures' answer keeps its count;
+// a pass with another count writes the drawn colours, and its again-line names no
+// palette.
+TEST_F(Program, APaletteHoldsWhileTheTexturesFitIt) {
+  const std::string palette_lines[] = {"    color rgb <1,0.501961,0>",
+                                       "    color rgb <0.2,0.4,0.8>"};
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "two textures" : "three textures");
+    answers({"", "", "", kept ? "" : "3", "20", "", "", ""}).key('w');
+    ASSERT_EQ(run_with({"--seed", "5", "--textures", "2", "--palette", "#ff8000,#3366cc"}), 0);
+    std::vector<std::string> colours;
+    for (const std::string& line : lines_of(read_file(out_))) {
+      if (line.starts_with("    color rgb")) colours.push_back(line);
+    }
+    ASSERT_EQ(colours.size(), kept ? 2u : 3u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(colours[i] == palette_lines[i], kept) << i;
+    const auto again = again_options();
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.back().first == "palette", kept);
+    if (kept) {
+      EXPECT_EQ(again.back().second, "#ff8000,#3366cc");
+    }
+  }
+}
+
 // The again-line after a give-up names the sphere that found no room with its English
 // ordinal, irregular from 11 to 13 in every hundred; and the program as started.
 TEST(AgainLine, OrdinalsAndTheProgramAsStarted) {

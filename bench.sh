@@ -103,9 +103,9 @@ echo "; $(stat -c %s "$work/big.glb") bytes (a fraction of a second and 1.5 MB a
 
 # Past the dialogue: the million-sphere case of bench/cases.h placed, sorted and
 # written without a screen at 10 000, 100 000 and 1 000 000 spheres, the literal scan
-# at 10 000 and 100 000, then povvesk-export of the 100 000 and the million (time and
-# peak memory by /usr/bin/time), and what glTF-Validator and three.js's GLTFLoader
-# make of the 100 000 one.
+# at 10 000 and 100 000, then povvesk-export of the 100 000 and the million in both
+# forms (time and peak memory by /usr/bin/time), what glTF-Validator and three.js's
+# GLTFLoader make of them, povvesk-render of them, and the page's 3D view turning them.
 echo
 echo "A million spheres without a screen (m_million; goals: under 10 s, the time a sphere"
 echo "at a million within 3x that at 10 000, peak memory under 400 MB):"
@@ -120,5 +120,44 @@ for n in 100000 1000000; do
   /usr/bin/time -f "povvesk-export of $n spheres: %e s, %U s user, peak %M KB" \
     build/povvesk-export "$work/m$n.inc" "$work/m$n.glb"
   echo "  $(stat -c %s "$work/m$n.glb") bytes"
+  /usr/bin/time -f "povvesk-export --instanced of $n spheres: %e s, %U s user, peak %M KB" \
+    build/povvesk-export --instanced "$work/m$n.inc" "$work/m${n}i.glb"
+  echo "  $(stat -c %s "$work/m${n}i.glb") bytes"
 done
+echo "(goals: a million under 3 s and 300 MB peak)"
 node bench/big_export_clients.mjs web/node_modules "$work/m100000.glb"
+# three.js opening the instanced million (goal: under 5 s); the million with a node a
+# sphere takes a minute and 4.4 GB there, so only glTF-Validator reads it.
+node bench/big_export_clients.mjs web/node_modules "$work/m1000000i.glb"
+node -e '
+  const v = require(process.argv[1]);
+  const bytes = require("fs").readFileSync(process.argv[2]);
+  const t = performance.now();
+  v.validateBytes(new Uint8Array(bytes)).then((r) => console.log("glTF-Validator of the million, a node a sphere: " +
+    r.issues.numErrors + " errors, " + r.issues.numWarnings + " warnings, " + r.issues.numInfos + " infos, " +
+    ((performance.now() - t) / 1000).toFixed(1) + " s"));
+' "$PWD/web/node_modules/gltf-validator" "$work/m1000000.glb"
+
+# povvesk-render at 320 x 240 of the 100 000 and the million (goals: under 300 MB and
+# 2.5 GB peak): the scene it makes (awk) and POV-Ray's render, each its own peak.
+if command -v povray >/dev/null; then
+  for n in 100000 1000000; do
+    /usr/bin/time -f "povvesk-render of $n spheres at 320 x 240: %e s, largest process's peak %M KB" \
+      build/povvesk-render --size 320x240 "$work/m$n.inc" "$work/m$n.png" 2>&1 | grep -v "^povvesk-render: "
+  done
+fi
+
+# The page's 3D view turning 10 000 and 100 000 spheres in headless Chromium
+# (SwiftShader), the instanced form; and 10 000 in the view before it took that form
+# (a node a sphere, gathered into instances in the page), from the commit before it.
+git show 8b70975:web/view3d.js >"$work/view3d-before.js" 2>/dev/null || rm -f "$work/view3d-before.js"
+build/povvesk_million_bench 10000 "$work/m10000.inc" >/dev/null
+build/povvesk-export "$work/m10000.inc" "$work/m10000.glb" 2>/dev/null
+build/povvesk-export --instanced "$work/m10000.inc" "$work/m10000i.glb" 2>/dev/null
+node bench/view3d_fps.js build-web "$(command -v chromium)" \
+  "instanced 10 000=build-web/page/3d/view3d.js:$work/m10000i.glb" \
+  "instanced 100 000=build-web/page/3d/view3d.js:$work/m100000i.glb"
+if [ -e "$work/view3d-before.js" ]; then
+  POVVESK_FRAMES=3 node bench/view3d_fps.js build-web "$(command -v chromium)" \
+    "before, 10 000=$work/view3d-before.js:$work/m10000.glb"
+fi

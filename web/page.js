@@ -370,7 +370,8 @@
       return b;
     };
     button("View in 3D", () =>
-      glb().then((made) => viewer.then((v) => v.show(view, made.glb)).then(() => view.scrollIntoView()))
+      load().then((v) => v.exportGlb(name, bytes, { instanced: true }).then((made) => v.show(view, made.glb)))
+        .then(() => view.scrollIntoView())
     );
     button("Download .glb", () =>
       glb().then((made) => {

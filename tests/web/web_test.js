@@ -312,6 +312,10 @@ async function view3d(browser, base) {
   await page.waitFor("window.povvesk3d && window.povvesk3d.frames > 0", 60000, messageText);
   const shown = await page.evaluate("window.povvesk3d.spheres");
   check(shown === spheres && spheres === 300, "view3d: the view holds the file's " + spheres + " spheres: " + shown);
+  // The view's glTF is the instanced form: a mesh for each of the 4 textures, each
+  // drawing its spheres as instances, not a mesh for each sphere.
+  const meshes = await page.evaluate("window.povvesk3d.meshes");
+  check(meshes === 4, "view3d: the view draws the spheres in a mesh for each of the 4 textures: " + meshes);
   const seen = await page.evaluate(canvasSeen);
   check(seen && seen.lit > seen.pixels * 0.05,
     "view3d: the canvas shows the spheres: " + (seen ? seen.lit + " of " + seen.pixels + " pixels lit, background " + seen.background : "no canvas"));
@@ -350,6 +354,29 @@ async function view3d(browser, base) {
   console.log("     the page's files after the 3D view: " + afterBytes + " bytes in " + after.length + " files: " +
     after.map(([name, size]) => name + " " + size).join(", "));
   check(page.errors.length === 0, "view3d: no errors in the page " + page.errors.join("; "));
+}
+
+// A packing of 2000 spheres in the 3D view: past some 650 the view draws the spheres
+// small on the screen with coarser spheres, each size in an InstancedMesh of its own;
+// every sphere is still drawn once, and the canvas shows them.
+async function view3dMany(browser, base) {
+  const page = await openPage(browser, base, "?file=many.inc");
+  await answer(page, ["1", "1", "0", "2", "2000", "0.5", "20", "1"]);
+  await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 60000, rowsText);
+  await page.type("W");
+  await page.waitFor(messageText + ".includes('ended')", 30000, messageText);
+  await page.evaluate("[...document.querySelectorAll('#message button')].find((b) => b.textContent === 'View in 3D').click()");
+  await page.waitFor("window.povvesk3d && window.povvesk3d.frames > 0", 120000, messageText);
+  const state = await page.evaluate("JSON.stringify(window.povvesk3d)");
+  const { spheres, meshes, drawnMeshes, drawnSpheres } = JSON.parse(state);
+  check(spheres === 2000 && drawnSpheres === 2000,
+    "view3d, 2000 spheres: every sphere drawn once: " + state);
+  check(meshes === 2 && drawnMeshes > meshes,
+    "view3d, 2000 spheres: the 2 textures' meshes drawn in " + drawnMeshes + " by size");
+  const seen = await page.evaluate(canvasSeen);
+  check(seen && seen.lit > seen.pixels * 0.05,
+    "view3d, 2000 spheres: the canvas shows them: " + (seen ? seen.lit + " of " + seen.pixels + " pixels lit" : "no canvas"));
+  check(page.errors.length === 0, "view3d, 2000 spheres: no errors in the page " + page.errors.join("; "));
 }
 
 // The native program's file for these options ([name, value] pairs) in a run
@@ -834,6 +861,7 @@ async function address(browser, base) {
       for (const c of fileCases) await writes(browser, base, c);
     } else if (args.group === "view3d") {
       await view3d(browser, base);
+      await view3dMany(browser, base);
     } else if (args.group === "devices") {
       for (const d of devices) await onDevice(browser, base, d);
     } else if (args.group === "address") {

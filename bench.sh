@@ -161,3 +161,38 @@ if [ -e "$work/view3d-before.js" ]; then
   POVVESK_FRAMES=3 node bench/view3d_fps.js build-web "$(command -v chromium)" \
     "before, 10 000=$work/view3d-before.js:$work/m10000.glb"
 fi
+
+# What a simulation takes from a packing: the full-precision files (random doubles of
+# 17 digits; csv at 100 000, a million and 10 million spheres, xyz and vtp at a
+# million; time and peak memory also by /usr/bin/time) and the packing's figures at a
+# million spheres deep and half a million flat (radii 0.1 to 2, which fill the
+# screen-sized region at about 745 000).
+echo
+echo "Full-precision files and the figures (povvesk_sim_bench):"
+for n in 100000 1000000 10000000; do
+  /usr/bin/time -f "  %e s elapsed, %U s user, peak %M KB" \
+    build/povvesk_sim_bench write csv "$n" "$work/sim.csv"
+  rm -f "$work/sim.csv"
+done
+for f in xyz vtp; do
+  /usr/bin/time -f "  %e s elapsed, %U s user, peak %M KB" \
+    build/povvesk_sim_bench write "$f" 1000000 "$work/sim.$f"
+  rm -f "$work/sim.$f"
+done
+build/povvesk_sim_bench stats 1000000
+build/povvesk_sim_bench stats 500000 flat
+
+# Ten million spheres placed and written as csv by the program itself, on one core:
+# whole spheres in a box 639 x 479 x 2000, radii 0.1 to 12, centres the mean of 5
+# draws (the setting docs/performance.md names); then the placement alone at 100 000,
+# a million and ten million with the same setting, for the time per sphere.
+echo
+echo "Ten million spheres as csv (povvesk --batch):"
+/usr/bin/time -f "  %e s elapsed, %U s user, peak %M KB" \
+  taskset -c 0 build/povvesk --batch --seed 1994 --spheres 10000000 --bounds 2 --depth 2000 \
+  --min-radius 0.1 --max-radius 12 --distribution 2 "$work/ten.csv"
+ls -l "$work/ten.csv" | awk '{print "  " $5 " bytes"}'
+rm -f "$work/ten.csv"
+for n in 100000 1000000 10000000; do
+  taskset -c 0 build/povvesk_million_bench --case m_million_bell --depth 2000 "$n"
+done

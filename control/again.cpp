@@ -28,18 +28,19 @@ std::optional<pass_note> last_pass() {
   return noted;
 }
 
-void note_pass(std::uint16_t seed, const settings& used, std::int32_t asked) {
-  noted = pass_note{seed, used, asked};
+void note_pass(std::uint64_t seed, const settings& used, std::int32_t asked,
+               const run_choices& choices) {
+  noted = pass_note{seed, used, asked, choices};
 }
 
 std::vector<std::pair<std::string, std::string>> again_options() {
   if (!noted) return {};
-  return again_options(noted->seed, noted->used, noted->asked);
+  return again_options(noted->seed, noted->used, noted->asked, noted->choices);
 }
 
 std::string again_line(const std::string& file) {
   const pass_note p = noted.value_or(pass_note{});
-  return again_line(file, p.seed, p.used, p.asked, again_program);
+  return again_line(file, p.seed, p.used, p.asked, again_program, p.choices);
 }
 
 }  // namespace povvesk

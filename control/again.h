@@ -14,9 +14,10 @@ namespace povvesk {
 
 // What note_pass noted.
 struct pass_note {
-  std::uint16_t seed = 0;
+  std::uint64_t seed = 0;
   settings used;
   std::int32_t asked = 0;
+  run_choices choices;  // a run without a screen's own choices
 };
 
 // Forgets the pass noted: a run starts with none.
@@ -25,9 +26,10 @@ void forget_pass();
 std::optional<pass_note> last_pass();
 
 // Notes the pass just placed: the seed it took, the settings it ran with (num_circles
-// as the placement left it), and `asked` spheres asked for. Called once a pass's
-// placement is done.
-void note_pass(std::uint16_t seed, const settings& used, std::int32_t asked);
+// as the placement left it), `asked` spheres asked for, and what a run without a screen
+// chose beside them. Called once a pass's placement is done.
+void note_pass(std::uint64_t seed, const settings& used, std::int32_t asked,
+               const run_choices& choices = {});
 
 // The options that make the last pass's packing again (core/command_line.h); empty
 // before any pass.

@@ -36,6 +36,14 @@ enum code : int {
   opt_version,
   opt_palette,
   opt_grow,
+  // A run without a screen's own.
+  opt_format,
+  opt_width,
+  opt_height,
+  opt_tries,
+  opt_fill,
+  opt_generator,
+  opt_stats,
 };
 
 const option long_options[] = {
@@ -53,6 +61,13 @@ const option long_options[] = {
     {"version", no_argument, nullptr, opt_version},
     {"palette", required_argument, nullptr, opt_palette},
     {"grow", required_argument, nullptr, opt_grow},
+    {"format", required_argument, nullptr, opt_format},
+    {"width", required_argument, nullptr, opt_width},
+    {"height", required_argument, nullptr, opt_height},
+    {"tries", required_argument, nullptr, opt_tries},
+    {"fill", required_argument, nullptr, opt_fill},
+    {"generator", required_argument, nullptr, opt_generator},
+    {"stats", optional_argument, nullptr, opt_stats},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -75,6 +90,14 @@ setting_option setting_of(int code) {
       return setting_option::max_radius;
     case opt_distribution:
       return setting_option::distribution;
+    case opt_width:
+      return setting_option::width;
+    case opt_height:
+      return setting_option::height;
+    case opt_tries:
+      return setting_option::tries;
+    case opt_fill:
+      return setting_option::fill;
     default:
       return setting_option::seed;
   }
@@ -88,6 +111,9 @@ std::string range_of(int code, bool batch) {
   if (code == opt_max_radius) return "the largest radius is from the smallest radius to 75";
   if (code == opt_palette) return "the palette is a colour #rrggbb for each texture";
   if (code == opt_grow) return grow_range;
+  if (code == opt_format) return format_range;
+  if (code == opt_generator) return generator_range;
+  if (code >= opt_width && code <= opt_fill) return option_range(setting_of(code), batch);
   if (code < opt_ray_tracer || code > opt_seed) return "";
   return option_range(setting_of(code), batch);
 }
@@ -113,6 +139,22 @@ bool read_integer(const char* text, long& value) {
   value = std::strtol(text, &end, 10);
   if (errno == ERANGE) value = *text == '-' ? -1 : std::numeric_limits<long>::max();
   return *end == '\0';
+}
+
+// A whole decimal number from 0 to `most`, unsigned, and nothing else.
+bool read_unsigned(const char* text, std::uint64_t most, std::uint64_t& value) {
+  const char* p = text;
+  if (*p == '+') ++p;
+  if (*p == '\0') return false;
+  for (const char* q = p; *q; ++q) {
+    if (*q < '0' || *q > '9') return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(p, &end, 10);
+  if (errno == ERANGE || *end != '\0' || v > most) return false;
+  value = v;
+  return true;
 }
 
 // A decimal number (digits, a point, an exponent), whole and finite, and nothing else:
@@ -164,14 +206,15 @@ const char* help_text() {
          "                        in the box, 3 whole spheres in the ball (default 1)\n"
          "      --depth=Z         depth of the region (zmax), 0 or more (default 0)\n"
          "      --textures=N      number of textures, 1 to 32767 (default 1)\n"
-         "      --spheres=N       number of spheres, 1 to 5000, with --batch 1 to 1000000\n"
+         "      --spheres=N       number of spheres, 1 to 5000, with --batch 1 to 10000000\n"
          "                        (default 200)\n"
          "      --min-radius=R    smallest radius, 0.01 to 10 (default 0.01)\n"
          "      --max-radius=R    largest radius, the smallest radius to 75 (default 75)\n"
          "      --distribution=N  candidate centres: 1 even, 2 the mean of 5 draws,\n"
          "                        3 the mean of 10 draws (default 1)\n"
          "      --seed=N          the first pass's random sequence, 0 to 65535\n"
-         "                        (default: the clock's second)\n"
+         "                        (default: the clock's second; with --batch, a seed\n"
+         "                        from the system's random source)\n"
          "      --batch           no screen, no dialogue, no input: place the spheres,\n"
          "                        write OUTFILE and end\n"
          "      --palette=COLOURS\n"
@@ -180,6 +223,22 @@ const char* help_text() {
          "      --grow=SECONDS    after each placement, show the growth again over about\n"
          "                        SECONDS (0 to 3600; default 0, none); a key skips it.\n"
          "                        Not with --batch\n"
+         "\n"
+         "Only with --batch:\n"
+         "      --format=F        pov (the include file), csv, xyz (extended XYZ) or vtk\n"
+         "                        (VTK PolyData, .vtp): every double at full precision,\n"
+         "                        in the order placed (default: by OUTFILE's extension,\n"
+         "                        .csv, .xyz or .vtp; else pov)\n"
+         "      --width=W         the region's x extent, above 0 up to 1e9 (default 639)\n"
+         "      --height=H        the region's y extent, above 0 up to 1e9 (default 479)\n"
+         "      --tries=N         candidates for one sphere before giving up,\n"
+         "                        1 to 100000000 (default 12000)\n"
+         "      --fill=F          stop once the spheres fill the fraction F of the\n"
+         "                        region's volume (its area when flat), 0 < F < 1\n"
+         "      --generator=G     dos (seeds 0 to 65535, the default) or pcg64 (seeds 0\n"
+         "                        to 18446744073709551615, fractions of 53 bits)\n"
+         "      --stats[=FILE]    the packing's figures on standard error, or as JSON\n"
+         "                        into FILE\n"
          "  -h, --help            show this text\n"
          "      --version         show the version\n"
          "\n"
@@ -188,6 +247,10 @@ const char* help_text() {
          "blanks around a value are wrong. A wrong option or value ends the program\n"
          "with status 2 before anything starts. After the file is written (or cannot\n"
          "be), a line on standard error gives the command that makes it again.\n"
+         "Exit status: 0 done; 1 no file name (the usage), a file that cannot be\n"
+         "opened or written, no screen, or a key pressed during placement; 2 a wrong\n"
+         "option or value; 3 with --batch, a sphere found no room (the file holds\n"
+         "those placed).\n"
          "\n"
          "The manual: man povvesk once installed; in the build folder, before that,\n"
          "man build-run/povvesk.1 (or the povvesk.1 beside this program).\n";
@@ -202,6 +265,9 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
   const char* max_radius_text = nullptr;
   const char* grow_text = nullptr;  // --grow is no option of the batch run
   long spheres = 0;
+  const char* seed_text = nullptr;
+  // The options only a run without a screen takes, the first of them as given.
+  std::string batch_only;
 
   optind = 0;  // a fresh scan (glibc), also when called again in one process
   opterr = 0;  // the errors are said here, in one line
@@ -268,7 +334,7 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
         ok = integer(options.distMethod);
         break;
       case opt_seed:
-        ok = integer(options.seed);
+        seed_text = value;  // checked once the generator is known
         break;
       case opt_spheres:
         if (!read_integer(value, spheres)) {
@@ -302,6 +368,42 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
         options.grow_seconds = real;
         grow_text = value;
         break;
+      case opt_format:
+        if (const auto f = format_named(value)) {
+          options.format = *f;
+        } else {
+          error = value_error(code, value, "", false);
+          ok = false;
+        }
+        break;
+      case opt_generator:
+        if (std::strcmp(value, "dos") == 0 || std::strcmp(value, "pcg64") == 0) {
+          options.pcg64 = std::strcmp(value, "pcg64") == 0;
+        } else {
+          error = value_error(code, value, "", false);
+          ok = false;
+        }
+        break;
+      case opt_width:
+        ok = number(options.width);
+        break;
+      case opt_height:
+        ok = number(options.height);
+        break;
+      case opt_fill:
+        ok = number(options.fill);
+        break;
+      case opt_tries:
+        ok = integer(options.tries);
+        break;
+      case opt_stats:
+        options.stats = true;
+        options.stats_file = value != nullptr ? value : "";
+        if (value != nullptr && *value == '\0') {
+          error = "--stats=: needs a file name (or --stats alone, for standard error)";
+          ok = false;
+        }
+        break;
       case ':':
         error = name_of(optopt) + ": needs a value; " + range_of(optopt, false);
         ok = false;
@@ -327,8 +429,29 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
       }
     }
     if (!ok) return command_kind::wrong;
+    if (code >= opt_format && batch_only.empty()) {
+      batch_only = name_of(code) + (value != nullptr ? " " + shell_word(value) : std::string());
+    }
   }
   for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);
+
+  if (!batch_only.empty() && !options.batch) {
+    error = batch_only + ": only with --batch (the dialogue's region and file are the screen's)";
+    return command_kind::wrong;
+  }
+  if (seed_text != nullptr) {
+    const std::uint64_t most = options.pcg64 ? pcg64_seed_max : dos_seed_max;
+    const char* const range = options.pcg64 ? pcg64_seed_range : "the seed is 0 to 65535";
+    std::uint64_t seed = 0;
+    if (!read_unsigned(seed_text, most, seed)) {
+      long ignored;
+      const char* what = read_integer(seed_text, ignored) ? "" : not_whole(seed_text);
+      error = "--seed " + shell_word(seed_text) + ": " + (*what ? std::string(what) + "; " : "") +
+              range;
+      return command_kind::wrong;
+    }
+    options.seed = seed;
+  }
 
   if (spheres_text != nullptr) {
     if (!in_option_range(setting_option::spheres, static_cast<double>(spheres), options.batch)) {
@@ -374,9 +497,14 @@ void apply_options(const run_options& o, run_state& state) {
   // The dialogue keeps the largest radius at the smallest or above; so do the options.
   if (s.max_radius < s.min_radius) s.max_radius = s.min_radius;
   if (o.distMethod) s.distMethod = *o.distMethod;
-  state.next_seed = o.seed;
+  // The dialogue's passes take 16-bit seeds; a run without a screen reads its own.
+  if (o.seed && *o.seed <= dos_seed_max) state.next_seed = static_cast<std::uint16_t>(*o.seed);
   if (o.palette) s.palette = *o.palette;
   state.grow_seconds = o.grow_seconds;
+  if (o.width) s.xmax = *o.width;
+  if (o.height) s.ymax = *o.height;
+  if (o.tries) s.bailout_max = *o.tries;
+  if (o.fill) s.fill = *o.fill;
 }
 
 }  // namespace povvesk

@@ -11,6 +11,7 @@
 
 #include "control/again.h"
 #include "control/run_state.h"
+#include "writer/formats.h"
 
 namespace povvesk {
 
@@ -19,11 +20,19 @@ struct run_options {
   std::optional<std::int16_t> raytracer_kind, constrain, num_textures, distMethod;
   std::optional<std::int32_t> num_circles;
   std::optional<double> zmax, min_radius, max_radius;
-  std::optional<std::uint16_t> seed;
+  std::optional<std::uint64_t> seed;                  // 0 to 65535, with pcg64 to 2^64 - 1
   std::optional<std::vector<std::uint32_t>> palette;  // the textures' colours, 0xrrggbb
   double grow_seconds = 0;                            // the replay of each placement
   bool batch = false;
   std::string file;  // the output file
+
+  // A run without a screen's own options.
+  std::optional<packing_format> format;  // --format; else the file's extension says
+  std::optional<double> width, height, fill;
+  std::optional<std::int32_t> tries;
+  bool pcg64 = false;      // --generator pcg64
+  bool stats = false;      // --stats: the packing's figures
+  std::string stats_file;  // --stats=FILE: as JSON into FILE; empty: on standard error
 };
 
 enum class command_kind {

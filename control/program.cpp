@@ -216,7 +216,7 @@ int program_main(int argc, char** argv) {
   // A file that outgrows the size limit then fails its write, which is reported,
   // instead of ending the program at once with the file cut short and no word.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (options.batch) return batch_main(name, state);
+  if (options.batch) return batch_main(name, state, options);
 
   if (!check_output(name)) {
     report_open_error(name, errno);

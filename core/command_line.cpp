@@ -13,7 +13,15 @@ namespace {
 
 // The largest number of spheres of a pass on the screen and of a run without one.
 constexpr double screen_spheres = 5000;
-constexpr double batch_spheres = 1000000;
+constexpr double batch_spheres = 10000000;
+// The region of a run without a screen: up to a thousand million on a side; the tries
+// per sphere: up to a hundred million.
+constexpr double largest_side = 1e9;
+constexpr double most_tries = 100000000;
+// The dialogue's region and try limit, which a run without a screen keeps unless told.
+constexpr double screen_width = 639;
+constexpr double screen_height = 479;
+constexpr std::int32_t screen_tries = 12000;
 
 std::string ordinal(long n) {
   const long tens = n % 100, units = n % 10;
@@ -47,6 +55,14 @@ std::string option_name(setting_option o) {
       return "--max-radius";
     case setting_option::distribution:
       return "--distribution";
+    case setting_option::width:
+      return "--width";
+    case setting_option::height:
+      return "--height";
+    case setting_option::tries:
+      return "--tries";
+    case setting_option::fill:
+      return "--fill";
   }
   return "";
 }
@@ -69,8 +85,8 @@ std::string option_range(setting_option o, bool batch, double min_radius) {
       (void)batch;
       return "the number of spheres is 1 to 5000";
 #else
-      return batch ? "the number of spheres is 1 to 1000000 with --batch"
-                   : "the number of spheres is 1 to 5000 (up to 1000000 with --batch)";
+      return batch ? "the number of spheres is 1 to 10000000 with --batch"
+                   : "the number of spheres is 1 to 5000 (up to 10000000 with --batch)";
 #endif
     case setting_option::min_radius:
       return "the smallest radius is 0.01 to 10";
@@ -78,6 +94,14 @@ std::string option_range(setting_option o, bool batch, double min_radius) {
       return "the largest radius is from the smallest radius (" + real_text(min_radius) + ") to 75";
     case setting_option::distribution:
       return "the distribution is 1, 2 or 3";
+    case setting_option::width:
+      return "the width is a number above 0, up to 1000000000";
+    case setting_option::height:
+      return "the height is a number above 0, up to 1000000000";
+    case setting_option::tries:
+      return "the number of tries is 1 to 100000000";
+    case setting_option::fill:
+      return "the fill target is a number above 0 and below 1";
   }
   return "";
 }
@@ -101,6 +125,13 @@ bool in_option_range(setting_option o, double v, bool batch, double min_radius) 
       return v >= 0.01 && v <= 10;
     case setting_option::max_radius:
       return v >= min_radius && v <= 75;
+    case setting_option::width:
+    case setting_option::height:
+      return v > 0 && v <= largest_side;
+    case setting_option::tries:
+      return v >= 1 && v <= most_tries;
+    case setting_option::fill:
+      return v > 0 && v < 1;
   }
   return false;
 }
@@ -128,6 +159,13 @@ std::optional<std::string> settings_error(const settings& s, bool batch) {
       // The smallest radius is in range here, so the largest is measured against it.
       (e = check(setting_option::max_radius, s.max_radius, real_text(s.max_radius))) ||
       (e = check(setting_option::distribution, s.distMethod, std::to_string(s.distMethod)))) {
+    return e;
+  }
+  if (!batch) return std::nullopt;
+  if ((e = check(setting_option::width, s.xmax, real_text(s.xmax))) ||
+      (e = check(setting_option::height, s.ymax, real_text(s.ymax))) ||
+      (e = check(setting_option::tries, s.bailout_max, std::to_string(s.bailout_max))) ||
+      (s.fill != 0 && (e = check(setting_option::fill, s.fill, real_text(s.fill))))) {
     return e;
   }
   return std::nullopt;
@@ -161,9 +199,10 @@ std::string shell_word(const std::string& text) {
   return word + "'";
 }
 
-std::vector<std::pair<std::string, std::string>> again_options(std::uint16_t seed,
+std::vector<std::pair<std::string, std::string>> again_options(std::uint64_t seed,
                                                                const settings& p,
-                                                               std::int32_t asked) {
+                                                               std::int32_t asked,
+                                                               const run_choices& choices) {
   std::vector<std::pair<std::string, std::string>> options{
       {"seed", std::to_string(seed)},
       {"ray-tracer", std::to_string(p.raytracer_kind)},
@@ -175,15 +214,22 @@ std::vector<std::pair<std::string, std::string>> again_options(std::uint16_t see
       {"max-radius", real_text(p.max_radius)},
       {"distribution", std::to_string(p.distMethod)},
   };
-  // The colours the file took, after the settings.
+  if (p.xmax != screen_width) options.emplace_back("width", real_text(p.xmax));
+  if (p.ymax != screen_height) options.emplace_back("height", real_text(p.ymax));
+  if (p.bailout_max != screen_tries) options.emplace_back("tries", std::to_string(p.bailout_max));
+  if (p.fill > 0) options.emplace_back("fill", real_text(p.fill));
+  if (choices.pcg64) options.emplace_back("generator", "pcg64");
+  if (!choices.format.empty()) options.emplace_back("format", choices.format);
+  // The colours the file took, after the rest.
   if (palette_in_use(p)) options.emplace_back("palette", palette_text(p.palette));
   return options;
 }
 
-std::string again_command(const std::string& file, std::uint16_t seed, const settings& used,
-                          std::int32_t asked, const std::string& program) {
+std::string again_command(const std::string& file, std::uint64_t seed, const settings& used,
+                          std::int32_t asked, const std::string& program,
+                          const run_choices& choices) {
   std::string line = program + " --batch";
-  for (const auto& [name, value] : again_options(seed, used, asked)) {
+  for (const auto& [name, value] : again_options(seed, used, asked, choices)) {
     line += " --" + name + " " + shell_word(value);
   }
   // A name that starts with a dash would be read as an option; "-" alone is standard
@@ -192,17 +238,21 @@ std::string again_command(const std::string& file, std::uint16_t seed, const set
   return line + " " + shell_word(file.starts_with("-") ? "./" + file : file);
 }
 
-std::string again_line(const std::string& file, std::uint16_t seed, const settings& used,
-                       std::int32_t asked, const std::string& program) {
+std::string again_line(const std::string& file, std::uint64_t seed, const settings& used,
+                       std::int32_t asked, const std::string& program, const run_choices& choices) {
   const std::int32_t placed = used.num_circles;
   std::string line = file + ": ";
-  if (placed < asked) {
+  if (placed < asked && choices.filled) {
+    line += std::to_string(placed) + " of " + std::to_string(asked) +
+            " spheres: the region filled to " + real_text(used.fill);
+  } else if (placed < asked) {
     line += std::to_string(placed) + " of " + std::to_string(asked) + " spheres: no room for the " +
-            ordinal(placed + 1L) + " after " + std::to_string(used.bailout_max) + " tries";
+            ordinal(placed + 1L) + " after " + std::to_string(used.bailout_max) +
+            (used.bailout_max == 1 ? " try" : " tries");
   } else {
     line += std::to_string(placed) + (placed == 1 ? " sphere" : " spheres");
   }
-  return line + "; again with: " + again_command(file, seed, used, asked, program);
+  return line + "; again with: " + again_command(file, seed, used, asked, program, choices);
 }
 
 namespace {

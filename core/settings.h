@@ -15,7 +15,8 @@ struct settings {
                                      // in a run without a screen)
   double min_radius = 0.01;          // 0.01 to 10
   double max_radius = 75.0;          // min_radius to 75
-  std::int16_t bailout_max = 12000;  // candidates per sphere before giving up
+  std::int32_t bailout_max = 12000;  // candidates per sphere before giving up (the dialogue
+                                     // keeps 12000; a run without a screen takes 1 to 10^8)
   std::int16_t num_textures = 1;     // 1 or more
   std::int16_t raytracer_kind = 1;   // 1 POV-Ray 2.0, 2 POV-Ray 1.0
   std::int16_t distMethod = 1;       // 1 even, 2 and 3 bell-shaped from 5 and 10 draws
@@ -23,6 +24,8 @@ struct settings {
   std::int16_t constrain = 1;        // type of bounds, 1 to 3
   double xmax = 0.0;                 // region width: the screen's largest x
   double ymax = 0.0;                 // region height: the screen's largest y
+  double fill = 0.0;  // a run without a screen: stop once the spheres fill this fraction of
+                      // the region (0 < fill < 1); 0, no such target
 
   // The textures' colours as 0xrrggbb, in the order of the textures; empty: the
   // colours are drawn. The include file takes them only while there is one a texture.

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "packing/packing.h"
+#include "packing/pcg64.h"
 #include "packing/random.h"
+#include "packing/stats.h"
 
 namespace povvesk {
 
@@ -14,7 +17,8 @@ struct placement_outcome {
   std::int32_t asked = 0;   // spheres asked for
   std::int32_t placed = 0;  // spheres placed, slots 0 to placed - 1
   bool gave_up = false;     // a sphere found no room after bailout_max candidates
-  int tries = 0;            // then the candidates drawn for it
+  std::int32_t tries = 0;   // then the candidates drawn for it
+  bool filled = false;      // the spheres reached the fill target
   bool stopped = false;     // the watcher asked to stop (a key on the screen)
 };
 
@@ -32,41 +36,71 @@ struct quiet_placement {
   bool stop_requested() { return false; }
 };
 
-// Places p.config.num_circles spheres from the generator's current state: for each,
+// Where a placement's fractions come from: the DOS generator, each draw from its
+// state (held by the placement in a register while it draws, written back at once, so
+// that the generator's state is always that of the draws made) ...
+class dos_fractions {
+ public:
+  dos_fractions(generator& gen, int distMethod)
+      : gen_(gen), method_(distMethod), bell_(distMethod == 2 || distMethod == 3) {}
+  // A fraction as DoDistribution draws it.
+  double operator()() {
+    if (bell_) return gen_.DoDistribution(method_);
+    const double f = next_value(state_) / 32767.0;
+    gen_.rand_state = state_;
+    return f;
+  }
+  // Called before the candidates of each sphere.
+  void load() { state_ = gen_.rand_state; }
+
+ private:
+  generator& gen_;
+  int method_;
+  bool bell_;
+  std::uint32_t state_ = 0;
+};
+
+// ... or the 64-bit generator, whose fractions have 53 random bits.
+class pcg64_fractions {
+ public:
+  pcg64_fractions(pcg64& gen, int distMethod) : gen_(gen), method_(distMethod) {}
+  double operator()() { return gen_.distribution_fraction(method_); }
+  void load() {}
+
+ private:
+  pcg64& gen_;
+  int method_;
+};
+
+// Places p.config.num_circles spheres with the fractions `draw` gives: for each,
 // candidate centres are drawn until the radius rule gives a radius within
 // min_radius..max_radius, and the sphere is recorded in slot N. After bailout_max
 // candidates without success it gives up and lowers p.config.num_circles to the number
-// placed. The events are a template parameter so that the loop keeps them inline.
-template <typename Events>
-placement_outcome place(packing& p, generator& gen, Events& events) {
+// placed. With a fill target (p.config.fill above 0) it also stops, lowering
+// num_circles the same way, once the spheres fill that fraction of the region's
+// measure (its volume, or its area when flat: region_measure). The events are a
+// template parameter so that the loop keeps them inline.
+template <typename Events, typename Fractions>
+placement_outcome place_with(packing& p, Fractions& draw, Events& events) {
   const settings& s = p.config;
   placement_outcome outcome;
   outcome.asked = s.num_circles;
   p.start();
-  const bool bell = s.distMethod == 2 || s.distMethod == 3;
-  // Draws a fraction as DoDistribution does; the even distribution's draws come from a
-  // copy of the state held in a register, written back at once, so that the
-  // generator's state is always that of the draws made.
-  auto draw_fraction = [&](std::uint32_t& state) {
-    if (bell) {
-      const double f = gen.DoDistribution(s.distMethod);
-      state = gen.rand_state;
-      return f;
-    }
-    const double f = next_value(state) / 32767.0;
-    gen.rand_state = state;
-    return f;
-  };
+  const bool flat = !(s.zmax > 0);
+  // The measure at which the fill target is reached; never, without one.
+  const double fill_at = s.fill > 0 ? s.fill * region_measure({s.xmax, s.ymax, s.zmax}, s.constrain)
+                                    : std::numeric_limits<double>::infinity();
+  double filled = 0.0;
 
   for (p.N = 0; p.N < s.num_circles; ++p.N) {
-    int bailout = 0;
+    std::int32_t bailout = 0;
     double x_pos, y_pos, z_pos, radius;
     bool acceptable;
-    std::uint32_t state = gen.rand_state;
+    draw.load();
     do {
-      x_pos = draw_fraction(state) * s.xmax;
-      y_pos = draw_fraction(state) * s.ymax;
-      z_pos = s.zmax > 0 ? draw_fraction(state) * s.zmax : 0.0;
+      x_pos = draw() * s.xmax;
+      y_pos = draw() * s.ymax;
+      z_pos = s.zmax > 0 ? draw() * s.zmax : 0.0;
       const radius_answer answer = p.judge(x_pos, y_pos, z_pos);
       if (answer.measured) events.measured();
       radius = answer.radius;
@@ -93,13 +127,36 @@ placement_outcome place(packing& p, generator& gen, Events& events) {
     const circle_type sphere{x_pos, y_pos, z_pos, radius};
     p.record(sphere);
     events.placed(sphere, p.N);
+    filled += sphere_measure(radius, flat);
+    if (filled >= fill_at) {
+      ++p.N;
+      outcome.placed = p.N;
+      outcome.filled = true;
+      p.config.num_circles = p.N;
+      return outcome;
+    }
   }
   outcome.placed = p.N;
   return outcome;
 }
 
+// Places the packing from the DOS generator's current state.
+template <typename Events>
+placement_outcome place(packing& p, generator& gen, Events& events) {
+  dos_fractions draw(gen, p.config.distMethod);
+  return place_with(p, draw, events);
+}
+
+// Places the packing from the 64-bit generator's current state.
+template <typename Events>
+placement_outcome place(packing& p, pcg64& gen, Events& events) {
+  pcg64_fractions draw(gen, p.config.distMethod);
+  return place_with(p, draw, events);
+}
+
 // The same placement, watched by nobody.
-inline placement_outcome place(packing& p, generator& gen) {
+template <typename Generator>
+placement_outcome place(packing& p, Generator& gen) {
   quiet_placement quiet;
   return place(p, gen, quiet);
 }

@@ -158,8 +158,29 @@ double choose_cell(const grid_state& g, const settings& set, bool deep) {
   for (;; s *= 2) {
     const axis x = axis_for(g.dmin[0], g.dmax[0], 1.0 / s);
     const axis y = axis_for(g.dmin[1], g.dmax[1], 1.0 / s);
-    if (static_cast<std::size_t>(x.count() * y.count()) <= g.max_cells) return s;
+    if (static_cast<std::size_t>(x.count() * y.count()) <= g.max_cells) break;
   }
+  // Millions of spheres in a deep region crowd cells of that size (ten million in 639 x
+  // 479 x 1000 list 30 a cell), and past a few million the table outgrows the caches, so
+  // each sphere measured is a fetch from memory: the cells are halved while one would
+  // hold more than 8 spheres and the cells of half the size still fit unfolded. (Below
+  // that the larger cells are faster: a million in 639 x 479 x 100, 16 a cell, place in
+  // 0.7 to 1.0 s with cells of 8 against 1.1 to 1.3 s with cells of 4.)
+  constexpr int crowded_from = 2000000;
+  const auto cells_of = [&](double side) {
+    double n = 1;
+    for (int a = 0; a < 3; ++a) {
+      n *= static_cast<double>(axis_for(g.dmin[a], g.dmax[a], 1.0 / side).count());
+    }
+    return n;
+  };
+  if (deep && g.requested_cell == 0 && set.num_circles > crowded_from) {
+    while (static_cast<double>(set.num_circles) > 8 * cells_of(s) &&
+           cells_of(s / 2) <= static_cast<double>(g.max_cells)) {
+      s /= 2;
+    }
+  }
+  return s;
 }
 
 // Lays out the coverage map of a flat region over the domain, all cells uncovered.

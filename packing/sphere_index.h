@@ -3,7 +3,8 @@
 //
 // The region is cut into cubic cells of side s, a power of two (about an eighth of the
 // largest radius in a flat region, a quarter in a deep one, half in a deep one asked
-// for more spheres than the dialogue takes). Each sphere is listed (its
+// for more spheres than the dialogue takes, and halved again while millions of them
+// would list more than 8 a cell). Each sphere is listed (its
 // slot in the table) in every cell that it reaches, as far as those cells lie in the
 // domain where centres can fall: the region's box, and for the spherical bounds the
 // box around the spherical region. A cell lists its spheres in the order they were

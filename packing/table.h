@@ -16,7 +16,7 @@ struct circle_type {
 // interactive run.
 inline constexpr int MAX_CIRCLES = 5000;
 // The largest number of spheres of a run without a screen.
-inline constexpr int MAX_BATCH_CIRCLES = 1000000;
+inline constexpr int MAX_BATCH_CIRCLES = 10000000;
 
 // Distance from the point to the surface of the sphere s: positive outside it, 0 on
 // it, negative inside (-r at its centre). It is the largest radius a sphere at the

@@ -71,40 +71,49 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // --palette: the file of the same seed and settings with the texture colours the
 // palette's, each component the fraction of 255 it is, and every other line as it was
-// (the colours are still drawn, so nothing after them moves).
+// (the colours are still drawn, so nothing after them moves), with either generator.
 TEST(Batch, APaletteChangesTheColourLinesOnly) {
   const fs::path dir = make_test_dir("batch-palette");
   ASSERT_FALSE(dir.empty());
   const struct {
     const char* kind;
+    std::vector<std::string> generator;  // the seed and the generator
     std::vector<std::string> colours;
   } dialects[] = {
       {"1",
+       {"--seed", "4711"},
        {"    color rgb <1,0.501961,0>", "    color rgb <0,0,0>", "    color rgb <0.2,0.4,0.8>"}},
       {"2",
+       {"--seed", "4711"},
        {"  color red 1 green 0.501961 blue 0", "  color red 0 green 0 blue 0",
         "  color red 0.2 green 0.4 blue 0.8"}},
+      {"1",
+       {"--seed", "18446744073709551615", "--generator", "pcg64"},
+       {"    color rgb <1,0.501961,0>", "    color rgb <0,0,0>", "    color rgb <0.2,0.4,0.8>"}},
   };
   for (const auto& d : dialects) {
-    std::vector<std::string> common = {
-        "--batch",    "--seed", "4711",      "--ray-tracer", d.kind,     "--depth", "50",
-        "--textures", "3",      "--spheres", "40",           "--bounds", "3"};
+    const std::string row = std::string("dialect ") + d.kind + " " + d.generator.back();
+    std::vector<std::string> common = {"--batch", "--ray-tracer", d.kind, "--depth",
+                                       "50",      "--textures",   "3",    "--spheres",
+                                       "40",      "--bounds",     "3"};
+    common.insert(common.end(), d.generator.begin(), d.generator.end());
     std::vector<std::string> drawn = common, own = common;
     drawn.push_back("drawn.inc");
     own.insert(own.end(), {"--palette", "#FF8000,#000000,#3366cc", "own.inc"});
-    ASSERT_EQ(testing::run(without_a_terminal(dir, drawn), pty::wait_limit).status, 0);
-    ASSERT_EQ(testing::run(without_a_terminal(dir, own), pty::wait_limit).status, 0);
+    ASSERT_EQ(testing::run(without_a_terminal(dir, drawn), pty::wait_limit).status, 0) << row;
+    ASSERT_EQ(testing::run(without_a_terminal(dir, own), pty::wait_limit).status, 0) << row;
     const std::vector<std::string> a = lines_of(read_file(dir / "drawn.inc"));
     const std::vector<std::string> b = lines_of(read_file(dir / "own.inc"));
-    ASSERT_EQ(a.size(), b.size()) << "dialect " << d.kind;
+    ASSERT_EQ(a.size(), b.size()) << row;
     ASSERT_GT(a.size(), 60u);
     std::vector<std::string> changed_to;
     for (std::size_t i = 0; i < a.size(); ++i) {
       if (a[i] == b[i]) continue;
-      EXPECT_TRUE(a[i].find("color") != std::string::npos) << "line " << i + 1 << ": " << a[i];
+      EXPECT_TRUE(a[i].find("color") != std::string::npos)
+          << row << ", line " << i + 1 << ": " << a[i];
       changed_to.push_back(b[i]);
     }
-    EXPECT_EQ(changed_to, d.colours) << "dialect " << d.kind;
+    EXPECT_EQ(changed_to, d.colours) << row;
   }
   fs::remove_all(dir);
 }
@@ -215,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         batch_message{"GiveUp",
                       {"--seed", "5", "--bounds", "2", "--min-radius", "10", "--max-radius", "10",
                        "--spheres", "3000", "given-up.inc"},
-                      0,
+                      3,
                       {" of 3000 spheres: no room for the ", " after 12000 tries; again with: "}},
         batch_message{"FullDevice",
                       {"--seed", "5", "--spheres", "50", "/dev/full"},
@@ -491,7 +500,8 @@ TEST_P(AgainLine, MakesTheFileWrittenInTheTerminal) {
   const std::regex gave_up(
       R"(povvesk: it's a scene\.inc: (\d+) of (\d+) spheres: no room for the (\d+)(?:st|nd|rd|th) after 12000 tries)");
   std::string count;
-  if (std::regex_match(said, m, gave_up)) {
+  const bool gave = std::regex_match(said, m, gave_up);
+  if (gave) {
     count = m[1];
     EXPECT_EQ(std::stol(m[3]), std::stol(m[1]) + 1);
     EXPECT_TRUE(command.find(" --spheres " + m[2].str() + " ") != std::string::npos) << command;
@@ -511,7 +521,8 @@ TEST_P(AgainLine, MakesTheFileWrittenInTheTerminal) {
                     .env = testing::environment({}, {"DISPLAY", "WAYLAND_DISPLAY", "LD_PRELOAD"}),
                     .cwd = again_dir},
                    pty::wait_limit);
-  EXPECT_EQ(r.status, 0) << r.err;
+  // A batch run that gives up ends with status 3.
+  EXPECT_EQ(r.status, gave ? 3 : 0) << r.err;
   EXPECT_EQ(r.err, line) << "the batch run's line differs";
   EXPECT_TRUE(read_file(again_dir / name) == written)
       << "the command's file differs from the one W wrote: " << again_dir / name;

@@ -3,6 +3,7 @@
 // existing output file changed under the program before the write key.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -35,6 +36,7 @@ struct command_line {
   const char* made = nullptr;  // the one file the run leaves in the folder; none else
   bool existed = false;        // `made` was there before: its content and mode are kept
   bool written = false;        // `made` holds an include file (a run with --batch)
+  int lines = 0;               // or, when above 0, a file of that many lines
 };
 
 void PrintTo(const command_line& c, std::ostream* os) {
@@ -89,7 +91,10 @@ TEST_P(CommandLine, AnswersAndTouchesNoOtherFile) {
     return;
   }
   EXPECT_EQ(left, std::vector<std::string>{c.made});
-  if (c.written) {
+  if (c.lines > 0) {
+    const std::string text = read_file(dir_ / c.made);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines) << text;
+  } else if (c.written) {
     EXPECT_TRUE(read_file(dir_ / c.made).starts_with("//  File generated with POV-Vesk"));
   } else if (c.existed) {
     EXPECT_EQ(read_file(dir_ / c.made), old);
@@ -118,8 +123,27 @@ command_line batch(const char* name, std::vector<std::string> args, const char* 
           file, false,           true};
 }
 
+// The same, for a run that ends with `status` and writes a file of `lines` lines.
+command_line batch_file(const char* name, std::vector<std::string> args, const char* file,
+                        const std::string& again, int status, int lines) {
+  command_line c = batch(name, std::move(args), file, again);
+  c.status = status;
+  c.written = false;
+  c.lines = lines;
+  return c;
+}
+
+// The again-line's settings of the dialogue, at their defaults, after the seed.
+const std::string default_settings =
+    " --ray-tracer 1 --bounds 1 --depth 0 --textures 1 --spheres 1 --min-radius 0.01 "
+    "--max-radius 75 --distribution 1";
+const std::string only_batch =
+    ": only with --batch (the dialogue's region and file are the "
+    "screen's)";
+
 const std::string bounds_range = "the type of bounds is 1, 2 or 3";
-const std::string spheres_range = "the number of spheres is 1 to 5000 (up to 1000000 with --batch)";
+const std::string spheres_range =
+    "the number of spheres is 1 to 5000 (up to 10000000 with --batch)";
 const std::string palette_range =
     "the palette is a colour #rrggbb for each texture, separated by commas";
 
@@ -167,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
         wrong("Spheres0", {"--spheres", "0", "a.inc"}, "--spheres 0: " + spheres_range),
         // Past 5000 only without a screen, which the line says.
         wrong("Spheres5001", {"--spheres", "5001", "a.inc"}, "--spheres 5001: " + spheres_range),
-        wrong("BatchSpheres1000001", {"--spheres", "1000001", "--batch", "a.inc"},
-              "--spheres 1000001: the number of spheres is 1 to 1000000 with --batch"),
+        wrong("BatchSpheres10000001", {"--spheres", "10000001", "--batch", "a.inc"},
+              "--spheres 10000001: the number of spheres is 1 to 10000000 with --batch"),
         wrong("MinRadiusBelow", {"--min-radius", "0.0099", "a.inc"},
               "--min-radius 0.0099: the smallest radius is 0.01 to 10"),
         wrong("MinRadiusAbove", {"--min-radius", "10.001", "a.inc"},
@@ -273,6 +297,15 @@ INSTANTIATE_TEST_SUITE_P(
                   " --batch --seed 3 --ray-tracer 1 --bounds 1 --depth 0 "
                   "--textures 2 --spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 "
                   "--palette '#ff8000,#0000ff' p.inc"),
+        // With the batch run's own choices, the palette after them.
+        batch("PaletteAfterTheBatchChoices",
+              {"--batch", "--generator", "pcg64", "--seed", "18446744073709551615", "--width",
+               "300", "--spheres", "2", "--textures", "2", "--palette", "#FF8000,#0000ff", "p.inc"},
+              "p.inc",
+              "2 spheres; again with: " + binary +
+                  " --batch --seed 18446744073709551615 --ray-tracer 1 --bounds 1 --depth 0 "
+                  "--textures 2 --spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 "
+                  "--width 300 --generator pcg64 --palette '#ff8000,#0000ff' p.inc"),
         // After "--" a name may start with a dash; the line names it so that no option
         // is read from it.
         batch("DashNameAfterDoubleDash",
@@ -281,9 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
                   " --batch --seed 7 --ray-tracer 1 --bounds 1 --depth 0 "
                   "--textures 1 --spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 "
                   "./-x.inc"),
-        // A million is taken with --batch: the run gets as far as the file.
-        command_line{"BatchTakesAMillion",
-                     {"--batch", "--spheres", "1000000", "no-such-dir/a.inc"},
+        // Ten million are taken with --batch: the run gets as far as the file.
+        command_line{"BatchTakesTenMillion",
+                     {"--batch", "--spheres", "10000000", "no-such-dir/a.inc"},
                      1,
                      {""},
                      "## Error!  Can't open no-such-dir/a.inc ... aborting\n"
@@ -309,6 +342,78 @@ INSTANTIATE_TEST_SUITE_P(
                 " --batch --seed 1 --ray-tracer 1 --bounds 1 --depth 0 "
                 "--textures 1 --spheres 1 --min-radius 0.01 --max-radius 75 --distribution 1 "
                 "/dev/full\n"},
+
+        // A run without a screen's own options, just past their ends.
+        wrong("FormatVtp", {"--batch", "--format", "vtp", "a.inc"},
+              "--format vtp: the format is pov, csv, xyz or vtk"),
+        wrong("Width0", {"--batch", "--width", "0", "a.inc"},
+              "--width 0: the width is a number above 0, up to 1000000000"),
+        wrong("WidthPast", {"--batch", "--width=1000000000.5", "a.inc"},
+              "--width 1000000000.5: the width is a number above 0, up to 1000000000"),
+        wrong("HeightNegative", {"--batch", "--height", "-1", "a.inc"},
+              "--height -1: the height is a number above 0, up to 1000000000"),
+        wrong("HeightPast", {"--batch", "--height", "1e10", "a.inc"},
+              "--height 1e10: the height is a number above 0, up to 1000000000"),
+        wrong("Tries0", {"--batch", "--tries", "0", "a.inc"},
+              "--tries 0: the number of tries is 1 to 100000000"),
+        wrong("TriesPast", {"--batch", "--tries", "100000001", "a.inc"},
+              "--tries 100000001: the number of tries is 1 to 100000000"),
+        wrong("TriesFraction", {"--batch", "--tries", "1.5", "a.inc"},
+              "--tries 1.5: not a whole number; the number of tries is 1 to 100000000"),
+        wrong("Fill0", {"--batch", "--fill", "0", "a.inc"},
+              "--fill 0: the fill target is a number above 0 and below 1"),
+        wrong("Fill1", {"--batch", "--fill", "1", "a.inc"},
+              "--fill 1: the fill target is a number above 0 and below 1"),
+        wrong("GeneratorUnknown", {"--batch", "--generator", "mt19937", "a.inc"},
+              "--generator mt19937: the generator is dos or pcg64"),
+        wrong("DosSeedPast", {"--batch", "--generator", "dos", "--seed", "65536", "a.inc"},
+              "--seed 65536: the seed is 0 to 65535"),
+        // The seed's range is the generator's, whichever comes first.
+        wrong("Pcg64SeedPast",
+              {"--batch", "--seed", "18446744073709551616", "--generator", "pcg64", "a.inc"},
+              "--seed 18446744073709551616: the seed is 0 to 18446744073709551615 with "
+              "--generator pcg64"),
+        wrong("Pcg64SeedNegative", {"--batch", "--generator=pcg64", "--seed", "-1", "a.inc"},
+              "--seed -1: the seed is 0 to 18446744073709551615 with --generator pcg64"),
+        wrong("StatsWithoutAName", {"--batch", "--stats=", "a.inc"},
+              "--stats=: needs a file name (or --stats alone, for standard error)"),
+        wrong("FillWithoutBatch", {"--fill", "0.3", "a.inc"}, "--fill 0.3" + only_batch),
+        wrong("StatsWithoutBatch", {"a.inc", "--stats"}, "--stats" + only_batch),
+        // At their ends, the line giving back those that differ from the dialogue's.
+        batch("NewLowEnds",
+              {"--batch", "--seed", "0", "--width", "0.001", "--height", "0.001", "--tries", "1",
+               "--fill", "1e-9", "--generator", "dos", "--spheres", "1", "--format", "pov",
+               "low.csv"},
+              "low.csv",
+              "1 sphere; again with: " + binary + " --batch --seed 0" + default_settings +
+                  " --width 0.001 --height 0.001 --tries 1 --fill 1e-09 --format pov low.csv"),
+        batch_file("NewHighEnds",
+                   {"high.xyz", "--batch", "--seed=18446744073709551615", "--generator=pcg64",
+                    "--width=1e9", "--height=1e9", "--tries=100000000", "--fill=0.999999",
+                    "--spheres=1", "--format=xyz"},
+                   "high.xyz",
+                   "1 sphere; again with: " + binary + " --batch --seed 18446744073709551615" +
+                       default_settings +
+                       " --width 1000000000 --height 1000000000 --tries 100000000 --fill 0.999999 "
+                       "--generator pcg64 high.xyz",
+                   0, 3),
+        // A sphere that finds no room: status 3, the file with the one placed before it.
+        batch_file("GiveUpIsStatus3",
+                   {"--batch", "--seed", "5", "--tries", "1", "--spheres", "2", "--bounds", "2",
+                    "t.csv"},
+                   "t.csv",
+                   "1 of 2 spheres: no room for the 2nd after 1 try; again with: " + binary +
+                       " --batch --seed 5 --ray-tracer 1 --bounds 2 --depth 0 --textures 1 "
+                       "--spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 --tries 1 "
+                       "t.csv",
+                   3, 2),
+        // The figures' file is checked before the placement: nothing is written.
+        command_line{"StatsFileCannotBeOpened",
+                     {"--batch", "--stats=no-such-dir/s.json", "a.csv"},
+                     1,
+                     {""},
+                     "## Error!  Can't open no-such-dir/s.json ... aborting\n"
+                     "povvesk: no-such-dir/s.json: No such file or directory\n"},
         command_line{"UnopenablePath",
                      {"no-such-dir/scene.inc"},
                      1,

@@ -114,7 +114,7 @@ class program_state : public ::testing::Test {
   std::int32_t& num_circles = pk.config.num_circles;
   double& min_radius = pk.config.min_radius;
   double& max_radius = pk.config.max_radius;
-  std::int16_t& bailout_max = pk.config.bailout_max;
+  std::int32_t& bailout_max = pk.config.bailout_max;
   std::int16_t& num_textures = pk.config.num_textures;
   std::int16_t& raytracer_kind = pk.config.raytracer_kind;
   std::int16_t& distMethod = pk.config.distMethod;

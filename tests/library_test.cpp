@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -85,7 +86,7 @@ TEST(Library, WritesWhatTheBatchRunWritesWhenItGivesUp) {
   std::istringstream words(command.substr(command.find(' ') + 1));
   for (std::string w; words >> w;) argv.push_back(w);
   const testing::run_result r = testing::run({.argv = argv, .cwd = dir});
-  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.status, 3) << r.out;  // the batch run's status for a give-up
   EXPECT_TRUE(read_file(mine) == read_file(theirs)) << "the files in " << dir << " differ";
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
@@ -164,9 +165,9 @@ TEST(Library, ABadValueIsTheCommandLinesError) {
       {{.ray_tracer = 0}, "--ray-tracer 0: the ray tracer is 1 (POV-Ray 2.0) or 2 (POV-Ray 1.0)"},
       {{.depth = -1}, "--depth -1: the depth is a number of 0 or more"},
       {{.textures = 70000}, "--textures 70000: the number of textures is 1 to 32767"},
-      {{.spheres = 1000001},
-       "--spheres 1000001: the number of spheres is 1 to 1000000 with --batch"},
-      {{.spheres = 0}, "--spheres 0: the number of spheres is 1 to 1000000 with --batch"},
+      {{.spheres = 10000001},
+       "--spheres 10000001: the number of spheres is 1 to 10000000 with --batch"},
+      {{.spheres = 0}, "--spheres 0: the number of spheres is 1 to 10000000 with --batch"},
       {{.min_radius = 0.001}, "--min-radius 0.001: the smallest radius is 0.01 to 10"},
       {{.min_radius = 2, .max_radius = 1.5},
        "--max-radius 1.5: the largest radius is from the smallest radius (2) to 75"},
@@ -190,6 +191,91 @@ TEST(Library, ABadValueIsTheCommandLinesError) {
     }
   }
   EXPECT_NO_THROW(check_options(options{}));
+}
+
+// The 64-bit generator: the same seed gives the same packing on every machine. The
+// first spheres at seed 42, whole spheres in a box 100 deep, stated as the csv gives
+// them; the first takes the radius of its nearest wall (z), the next touch it.
+TEST(Library, Pcg64PackingsAreReproducible) {
+  options o;
+  o.generator = "pcg64";
+  o.bounds = 2;
+  o.depth = 100;
+  o.spheres = 3;
+  const packing_result p = pack(o, 42);
+  ASSERT_EQ(p.placed, 3);
+  const double want[3][4] = {
+      {503.01214969873712, 473.17976541665587, 2.5609469671820317, 2.5609469671820317},
+      {506.57489827279915, 466.55260723136291, 12.257987470990795, 9.7128054153366961},
+      {495.21403048115582, 471.14565843732231, 12.286610798919529, 2.5414287775725271}};
+  for (int i = 0; i < 3; ++i) {
+    const sphere& s = p.spheres[static_cast<std::size_t>(i)];
+    EXPECT_EQ(s.x, want[i][0]) << i;
+    EXPECT_EQ(s.y, want[i][1]) << i;
+    EXPECT_EQ(s.z, want[i][2]) << i;
+    EXPECT_EQ(s.r, want[i][3]) << i;
+  }
+  EXPECT_EQ(p.spheres[0].r, p.spheres[0].z);
+  for (int i = 1; i < 3; ++i) {
+    const sphere& s = p.spheres[static_cast<std::size_t>(i)];
+    double nearest = INFINITY;
+    for (int j = 0; j < i; ++j) {
+      const sphere& t = p.spheres[static_cast<std::size_t>(j)];
+      nearest = std::min(nearest, std::hypot(s.x - t.x, s.y - t.y, s.z - t.z) - t.r);
+    }
+    EXPECT_NEAR(nearest, s.r, 1e-12 * s.r) << "sphere " << i << " touches the nearest before it";
+  }
+  // The same seed again, and the csv: every double as it is, in the order placed.
+  const packing_result again = pack(o, 42);
+  EXPECT_EQ(again.spheres.size(), 3u);
+  EXPECT_EQ(std::memcmp(again.spheres.data(), p.spheres.data(), 3 * sizeof(sphere)), 0);
+  std::ostringstream csv;
+  write(csv, p, "csv");
+  EXPECT_EQ(csv.str(),
+            "x,y,z,r\n"
+            "503.01214969873712,473.17976541665587,2.5609469671820317,2.5609469671820317\n"
+            "506.57489827279915,466.55260723136291,12.257987470990795,9.7128054153366961\n"
+            "495.21403048115582,471.14565843732231,12.286610798919529,2.5414287775725271\n");
+  EXPECT_EQ(again_command(p, "p.csv"),
+            "povvesk --batch --seed 42 --ray-tracer 1 --bounds 2 --depth 100 --textures 1 "
+            "--spheres 3 --min-radius 0.01 --max-radius 75 --distribution 1 --generator pcg64 "
+            "p.csv");
+  // A seed past 16 bits is pcg64's alone.
+  EXPECT_NO_THROW(pack(o, 18446744073709551615u));
+  o.generator = "dos";
+  EXPECT_THROW(pack(o, 65536), bad_setting);
+  o.generator = "mt";
+  EXPECT_THROW(pack(o, 1), bad_setting);
+}
+
+// The fill target and the region's size through the options; the figures count them.
+TEST(Library, FillsTheRegionItIsGiven) {
+  options o;
+  o.width = 300;
+  o.height = 200;
+  o.spheres = 100000;
+  o.fill = 0.25;
+  const packing_result p = pack(o, 4711);
+  EXPECT_TRUE(p.filled);
+  EXPECT_TRUE(p.give_up.empty());
+  ASSERT_LT(p.placed, 100000);
+  double area = 0, last = 0;
+  for (const sphere& s : p.spheres) {
+    EXPECT_TRUE(s.x >= 0 && s.x <= 300 && s.y >= 0 && s.y <= 200);
+    last = M_PI * s.r * s.r;
+    area += last;
+  }
+  EXPECT_GE(area / 60000, 0.25);
+  EXPECT_LT((area - last) / 60000, 0.25);
+  EXPECT_NE(stats_json(p).find(
+                "\"spheres\": {\"asked\": 100000, \"placed\": " + std::to_string(p.placed) + "}"),
+            std::string::npos)
+      << stats_json(p);
+  o.fill = 1;
+  EXPECT_THROW(pack(o, 1), bad_setting);
+  o.fill = 0;
+  o.width = 0;
+  EXPECT_THROW(pack(o, 1), bad_setting);
 }
 
 TEST(Library, AFileNotWrittenIsAnError) {

@@ -14,7 +14,7 @@
 // when the page is not built or Chromium cannot start here, saying why.
 "use strict";
 
-const { execFileSync } = require("child_process");
+const { execFileSync, spawnSync } = require("child_process");
 const fs = require("fs");
 const path = require("path");
 const { Browser, serve } = require("./cdp.js");
@@ -380,15 +380,19 @@ async function view3dMany(browser, base) {
 }
 
 // The native program's file for these options ([name, value] pairs) in a run
-// without a screen.
-function batch(name, options) {
+// without a screen, which ends with `status` (3: a sphere found no room).
+function batch(name, options, status = 0) {
   const folder = path.join(args.scratch, "batch");
   fs.mkdirSync(folder, { recursive: true });
   const out = path.join(folder, name);
   fs.rmSync(out, { force: true });
   const { DISPLAY, ...env } = process.env;
-  execFileSync(args.povvesk, ["--batch", ...options.map(([n, v]) => "--" + n + "=" + v), out],
-    { env, stdio: ["ignore", "ignore", "pipe"] });
+  const argv = ["--batch", ...options.map(([n, v]) => "--" + n + "=" + v), out];
+  const run = spawnSync(args.povvesk, argv, { env, stdio: ["ignore", "ignore", "pipe"] });
+  if (run.status !== status) {
+    throw new Error(args.povvesk + " " + argv.join(" ") + ": status " + run.status + ", not " +
+      status + "\n" + run.stderr);
+  }
   return fs.readFileSync(out);
 }
 
@@ -522,7 +526,7 @@ async function gaveUp(browser, base) {
   check(placed > 0 && placed < 5000 && got.spheres === "5000" && got.seed === "99",
     what + ": " + placed + " of 5000 placed; the link asks for 5000 again with seed 99: " + (link && link.href));
   if (link) {
-    const again = batch("vesk.inc", link.pairs.filter(([n]) => n !== "file"));
+    const again = batch("vesk.inc", link.pairs.filter(([n]) => n !== "file"), 3);
     check(file !== null && Buffer.compare(again, file) === 0,
       what + ": povvesk --batch with the link's options writes the same " + again.length + " bytes");
   }

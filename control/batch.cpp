@@ -108,7 +108,9 @@ struct batch_placement : quiet_placement {
 namespace {
 
 // A seed from the system's random source, so that runs started in the same second
-// differ: 16 bits for the DOS generator, 64 for pcg64.
+// differ: 16 bits for the DOS generator, 64 for pcg64. getentropy, which glibc and
+// the web page's C library both have (the latter no getrandom), fills the 8 bytes in
+// one call.
 std::uint64_t fresh_seed(bool pcg64) {
   std::uint64_t seed = 0;
   // getentropy, which glibc and the page's C library both have, reads getrandom's source.

@@ -65,9 +65,10 @@ void movetoxy(int x, int y) {
 void get_user_input(settings& s) {
   char buf[buf_size] = "";
   auto& [num_circles, min_radius, max_radius, bailout_max, num_textures, raytracer_kind, distMethod,
-         zmax, constrain, xmax, ymax, fill] = s;
+         zmax, constrain, xmax, ymax, fill, palette] = s;
   (void)bailout_max;
   (void)fill;
+  (void)palette;  // not asked for: the include file takes it while it fits the textures
 
   xmax = getmaxx();
   ymax = getmaxy();

@@ -34,6 +34,8 @@ enum code : int {
   opt_batch,
   opt_help,
   opt_version,
+  opt_palette,
+  opt_grow,
   // A run without a screen's own.
   opt_format,
   opt_width,
@@ -57,6 +59,8 @@ const option long_options[] = {
     {"batch", no_argument, nullptr, opt_batch},
     {"help", no_argument, nullptr, opt_help},
     {"version", no_argument, nullptr, opt_version},
+    {"palette", required_argument, nullptr, opt_palette},
+    {"grow", required_argument, nullptr, opt_grow},
     {"format", required_argument, nullptr, opt_format},
     {"width", required_argument, nullptr, opt_width},
     {"height", required_argument, nullptr, opt_height},
@@ -99,10 +103,14 @@ setting_option setting_of(int code) {
   }
 }
 
+const char* const grow_range = "the replay of the growth takes 0 to 3600 seconds";
+
 // What each option with a value takes, as the error line says it. The largest
 // radius's range names the smallest radius once both are known; before, it does not.
 std::string range_of(int code, bool batch) {
   if (code == opt_max_radius) return "the largest radius is from the smallest radius to 75";
+  if (code == opt_palette) return "the palette is a colour #rrggbb for each texture";
+  if (code == opt_grow) return grow_range;
   if (code == opt_format) return format_range;
   if (code == opt_generator) return generator_range;
   if (code >= opt_width && code <= opt_fill) return option_range(setting_of(code), batch);
@@ -209,6 +217,12 @@ const char* help_text() {
          "                        from the system's random source)\n"
          "      --batch           no screen, no dialogue, no input: place the spheres,\n"
          "                        write OUTFILE and end\n"
+         "      --palette=COLOURS\n"
+         "                        the textures' colours in place of random ones: #rrggbb\n"
+         "                        for each texture, separated by commas (#ff8000,#3366cc)\n"
+         "      --grow=SECONDS    after each placement, show the growth again over about\n"
+         "                        SECONDS (0 to 3600; default 0, none); a key skips it.\n"
+         "                        Not with --batch\n"
          "\n"
          "Only with --batch:\n"
          "      --format=F        pov (the include file), csv, xyz (extended XYZ) or vtk\n"
@@ -249,6 +263,7 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
   // their ranges depend on --batch and --min-radius, which may come later.
   const char* spheres_text = nullptr;
   const char* max_radius_text = nullptr;
+  const char* grow_text = nullptr;  // --grow is no option of the batch run
   long spheres = 0;
   const char* seed_text = nullptr;
   // The options only a run without a screen takes, the first of them as given.
@@ -337,6 +352,21 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
       case opt_max_radius:
         ok = number(options.max_radius);  // checked once the smallest radius is known
         max_radius_text = value;
+        break;
+      case opt_palette:
+        options.palette.emplace();
+        ok = read_palette(value, *options.palette, error);
+        break;
+      case opt_grow:
+        if (!read_real(value, real)) {
+          error = value_error(code, value, "not a number", false);
+          ok = false;
+        } else if (real < 0 || real > 3600) {
+          error = value_error(code, value, "", false);
+          ok = false;
+        }
+        options.grow_seconds = real;
+        grow_text = value;
         break;
       case opt_format:
         if (const auto f = format_named(value)) {
@@ -438,6 +468,18 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
       return command_kind::wrong;
     }
   }
+  if (options.palette) {
+    const auto wrong = palette_error(*options.palette, options.num_textures.value_or(1));
+    if (wrong) {
+      error = *wrong;
+      return command_kind::wrong;
+    }
+  }
+  if (grow_text != nullptr && options.batch) {
+    error = "--grow " + shell_word(grow_text) +
+            ": the replay of the growth is shown on the screen; --batch has none";
+    return command_kind::wrong;
+  }
   if (files.size() != 1) return command_kind::usage;
   options.file = files[0];
   return command_kind::run;
@@ -457,6 +499,8 @@ void apply_options(const run_options& o, run_state& state) {
   if (o.distMethod) s.distMethod = *o.distMethod;
   // The dialogue's passes take 16-bit seeds; a run without a screen reads its own.
   if (o.seed && *o.seed <= dos_seed_max) state.next_seed = static_cast<std::uint16_t>(*o.seed);
+  if (o.palette) s.palette = *o.palette;
+  state.grow_seconds = o.grow_seconds;
   if (o.width) s.xmax = *o.width;
   if (o.height) s.ymax = *o.height;
   if (o.tries) s.bailout_max = *o.tries;

@@ -20,7 +20,9 @@ struct run_options {
   std::optional<std::int16_t> raytracer_kind, constrain, num_textures, distMethod;
   std::optional<std::int32_t> num_circles;
   std::optional<double> zmax, min_radius, max_radius;
-  std::optional<std::uint64_t> seed;  // 0 to 65535, with pcg64 to 2^64 - 1
+  std::optional<std::uint64_t> seed;                  // 0 to 65535, with pcg64 to 2^64 - 1
+  std::optional<std::vector<std::uint32_t>> palette;  // the textures' colours, 0xrrggbb
+  double grow_seconds = 0;                            // the replay of each placement
   bool batch = false;
   std::string file;  // the output file
 

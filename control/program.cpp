@@ -16,6 +16,7 @@
 #include "control/ending.h"
 #include "control/options.h"
 #include "control/output_file.h"
+#include "control/replay.h"
 #include "control/run_state.h"
 #include "control/screen_placement.h"
 #include "core/settings.h"
@@ -125,6 +126,7 @@ int main_loop(const char* name, run_state& state) {
     // A pass that gave up asks for as many as it placed next time.
     state.config.num_circles = p.config.num_circles;
     note_pass(state.seed, p.config, outcome.asked);
+    replay_growth(p, outcome, state.grow_seconds);
     show_packing(p);
 
     const int keypress = getch();

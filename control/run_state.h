@@ -18,6 +18,7 @@ struct run_state {
   std::optional<std::uint16_t> next_seed;  // the next pass's seed in place of the clock's
   std::uint16_t seed = 0;                  // the seed the last pass took
   generator gen;
+  double grow_seconds = 0;  // how long the growth is shown again after a placement; 0: not
 
   // Seeds the generator for a pass: from the calendar clock, the low 16 bits of the
   // seconds since 1970, or once from next_seed.

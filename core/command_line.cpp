@@ -1,5 +1,6 @@
 #include "core/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -219,6 +220,8 @@ std::vector<std::pair<std::string, std::string>> again_options(std::uint64_t see
   if (p.fill > 0) options.emplace_back("fill", real_text(p.fill));
   if (choices.pcg64) options.emplace_back("generator", "pcg64");
   if (!choices.format.empty()) options.emplace_back("format", choices.format);
+  // The colours the file took, after the rest.
+  if (palette_in_use(p)) options.emplace_back("palette", palette_text(p.palette));
   return options;
 }
 
@@ -227,7 +230,7 @@ std::string again_command(const std::string& file, std::uint64_t seed, const set
                           const run_choices& choices) {
   std::string line = program + " --batch";
   for (const auto& [name, value] : again_options(seed, used, asked, choices)) {
-    line += " --" + name + " " + value;
+    line += " --" + name + " " + shell_word(value);
   }
   // A name that starts with a dash would be read as an option; "-" alone is standard
   // output.
@@ -250,6 +253,77 @@ std::string again_line(const std::string& file, std::uint64_t seed, const settin
     line += std::to_string(placed) + (placed == 1 ? " sphere" : " spheres");
   }
   return line + "; again with: " + again_command(file, seed, used, asked, program, choices);
+}
+
+namespace {
+
+const char* const palette_range =
+    "the palette is a colour #rrggbb for each texture, separated by commas";
+
+int hex_digit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool read_palette(const std::string& text, std::vector<std::uint32_t>& colours,
+                  std::string& error) {
+  colours.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string colour =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::uint32_t value = 0;
+    bool ok = colour.size() == 7 && colour[0] == '#';
+    for (std::size_t i = 1; ok && i < colour.size(); ++i) {
+      const int digit = hex_digit(colour[i]);
+      ok = digit >= 0;
+      value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    if (!ok) {
+      error = "--palette " + shell_word(text) + ": " +
+              (colour.empty() ? std::string("a colour is missing")
+                              : shell_word(colour) + " is not #rrggbb") +
+              "; " + palette_range;
+      colours.clear();
+      return false;
+    }
+    colours.push_back(value);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+std::string palette_text(const std::vector<std::uint32_t>& colours) {
+  std::string text;
+  for (const std::uint32_t colour : colours) {
+    char one[16];
+    std::snprintf(one, sizeof one, "#%06x", static_cast<unsigned>(colour));
+    if (!text.empty()) text += ',';
+    text += one;
+  }
+  return text;
+}
+
+std::optional<std::string> palette_error(const std::vector<std::uint32_t>& colours, int textures) {
+  if (colours.empty()) return std::nullopt;
+  const std::string given = "--palette " + shell_word(palette_text(colours)) + ": ";
+  for (const std::uint32_t colour : colours) {
+    if (colour > 0xffffff) {
+      return given + shell_word(palette_text({colour})) + " is not #rrggbb; " + palette_range;
+    }
+  }
+  if (colours.size() == static_cast<std::size_t>(textures)) return std::nullopt;
+  const auto count = [](std::size_t n, const char* one, const char* more) {
+    return std::to_string(n) + " " + (n == 1 ? one : more);
+  };
+  return given + count(colours.size(), "colour", "colours") + " for " +
+         count(static_cast<std::size_t>(std::max(textures, 0)), "texture", "textures") + "; " +
+         palette_range + " (--textures)";
 }
 
 }  // namespace povvesk

@@ -54,7 +54,7 @@ inline constexpr const char* pcg64_seed_range =
 std::string option_name(setting_option o);
 
 // What the option takes, as the error line says it: "the type of bounds is 1, 2 or 3".
-// The number of spheres goes to 1000000 with --batch (`batch`), to 5000 without. The
+// The number of spheres goes to 10000000 with --batch (`batch`), to 5000 without. The
 // largest radius's range names the smallest radius, `min_radius`.
 std::string option_range(setting_option o, bool batch, double min_radius = 0.01);
 
@@ -84,7 +84,8 @@ std::string real_text(double value);
 // (so that a pass that gave up gives up the same way). Values as the command line
 // reads them back to the same settings. After them, each choice of a run without a
 // screen that differs from the dialogue's (the region's width and height, the tries, the
-// fill target, the generator, the format), so that a pass with none gets the same line.
+// fill target, the generator, the format), so that a pass with none gets the same line;
+// then the palette, when the file took it.
 std::vector<std::pair<std::string, std::string>> again_options(std::uint64_t seed,
                                                                const settings& used,
                                                                std::int32_t asked,
@@ -103,5 +104,18 @@ std::string again_command(const std::string& file, std::uint64_t seed, const set
 std::string again_line(const std::string& file, std::uint64_t seed, const settings& used,
                        std::int32_t asked, const std::string& program = "povvesk",
                        const run_choices& choices = {});
+
+// The colours of --palette: "#rrggbb" each (hexadecimal digits in either case),
+// separated by commas, as 0xrrggbb in `colours`. False, with `error` the command
+// line's one line without "povvesk: ", when a colour is not of that form.
+bool read_palette(const std::string& text, std::vector<std::uint32_t>& colours, std::string& error);
+
+// The palette as --palette takes it: "#ff8000,#0000ff".
+std::string palette_text(const std::vector<std::uint32_t>& colours);
+
+// The error line for a palette of `colours` colours given for `textures` textures;
+// nothing when the counts agree (or the palette is empty). A colour above #ffffff is
+// said too.
+std::optional<std::string> palette_error(const std::vector<std::uint32_t>& colours, int textures);
 
 }  // namespace povvesk

@@ -4,7 +4,9 @@
 // copy of the one it places with (lowering num_circles there when it gives up).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace povvesk {
 
@@ -24,7 +26,16 @@ struct settings {
   double ymax = 0.0;                 // region height: the screen's largest y
   double fill = 0.0;  // a run without a screen: stop once the spheres fill this fraction of
                       // the region (0 < fill < 1); 0, no such target
+
+  // The textures' colours as 0xrrggbb, in the order of the textures; empty: the
+  // colours are drawn. The include file takes them only while there is one a texture.
+  std::vector<std::uint32_t> palette;
 };
+
+// Whether the include file's textures take the palette's colours.
+inline bool palette_in_use(const settings& s) {
+  return !s.palette.empty() && s.palette.size() == static_cast<std::size_t>(s.num_textures);
+}
 
 inline constexpr const char* tracers[2] = {"POV-Ray v2.0", "POV-Ray v1.0"};
 inline constexpr const char* disttypes[3] = {"Even (Random) Distribution",

@@ -303,4 +303,21 @@ int kbhit() {
   return 1;
 }
 
+bool key_within(int ms) {
+  session* s = open_session();
+  if (!s) return false;
+  int key;
+  if (!s->keys.empty()) {
+    key = s->keys.front();
+    s->keys.pop_front();
+  } else {
+    if (display::stop_signal()) return true;
+    s->out->present(s->scr, true);
+    key = s->out->read_key_within(ms);
+    if (key == display::key_none) return false;
+  }
+  if (key == 0) getch();  // the key's second code
+  return true;
+}
+
 }  // namespace povvesk

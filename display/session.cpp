@@ -1,7 +1,13 @@
 #include "display/session.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <thread>
 #include <utility>
+
+#include "display/clock.h"
 
 #include "display/stop_signals.h"
 
@@ -20,6 +26,16 @@ void on_stop_signal(int sig) {
 }
 
 }  // namespace
+
+int backend::read_key_within(int ms) {
+  const std::int64_t end = monotonic_ms() + std::max(ms, 0);
+  for (;;) {
+    const int key = read_key(false);
+    if (key != key_none) return key;
+    if (monotonic_ms() >= end) return key_none;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 session::session(std::unique_ptr<backend> b)
     : out(std::move(b)), scr(out->text_cols(), out->text_rows()) {}

@@ -52,6 +52,8 @@ settings settings_of(const options& o) {
   if (o.generator != "dos" && o.generator != "pcg64") {
     throw bad_setting("--generator " + shell_word(o.generator) + ": " + generator_range);
   }
+  if (const auto error = palette_error(o.palette, s.num_textures)) throw bad_setting(*error);
+  s.palette = o.palette;
   return s;
 }
 

@@ -62,6 +62,62 @@ TEST(Batch, WithoutATerminalWritesTheGoldenFilesAtTheirSeed) {
   fs::remove_all(dir);
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// --palette: the file of the same seed and settings with the texture colours the
+// palette's, each component the fraction of 255 it is, and every other line as it was
+// (the colours are still drawn, so nothing after them moves), with either generator.
+TEST(Batch, APaletteChangesTheColourLinesOnly) {
+  const fs::path dir = make_test_dir("batch-palette");
+  ASSERT_FALSE(dir.empty());
+  const struct {
+    const char* kind;
+    std::vector<std::string> generator;  // the seed and the generator
+    std::vector<std::string> colours;
+  } dialects[] = {
+      {"1",
+       {"--seed", "4711"},
+       {"    color rgb <1,0.501961,0>", "    color rgb <0,0,0>", "    color rgb <0.2,0.4,0.8>"}},
+      {"2",
+       {"--seed", "4711"},
+       {"  color red 1 green 0.501961 blue 0", "  color red 0 green 0 blue 0",
+        "  color red 0.2 green 0.4 blue 0.8"}},
+      {"1",
+       {"--seed", "18446744073709551615", "--generator", "pcg64"},
+       {"    color rgb <1,0.501961,0>", "    color rgb <0,0,0>", "    color rgb <0.2,0.4,0.8>"}},
+  };
+  for (const auto& d : dialects) {
+    const std::string row = std::string("dialect ") + d.kind + " " + d.generator.back();
+    std::vector<std::string> common = {"--batch", "--ray-tracer", d.kind, "--depth",
+                                       "50",      "--textures",   "3",    "--spheres",
+                                       "40",      "--bounds",     "3"};
+    common.insert(common.end(), d.generator.begin(), d.generator.end());
+    std::vector<std::string> drawn = common, own = common;
+    drawn.push_back("drawn.inc");
+    own.insert(own.end(), {"--palette", "#FF8000,#000000,#3366cc", "own.inc"});
+    ASSERT_EQ(testing::run(without_a_terminal(dir, drawn), pty::wait_limit).status, 0) << row;
+    ASSERT_EQ(testing::run(without_a_terminal(dir, own), pty::wait_limit).status, 0) << row;
+    const std::vector<std::string> a = lines_of(read_file(dir / "drawn.inc"));
+    const std::vector<std::string> b = lines_of(read_file(dir / "own.inc"));
+    ASSERT_EQ(a.size(), b.size()) << row;
+    ASSERT_GT(a.size(), 60u);
+    std::vector<std::string> changed_to;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] == b[i]) continue;
+      EXPECT_TRUE(a[i].find("color") != std::string::npos)
+          << row << ", line " << i + 1 << ": " << a[i];
+      changed_to.push_back(b[i]);
+    }
+    EXPECT_EQ(changed_to, d.colours) << row;
+  }
+  fs::remove_all(dir);
+}
+
 // Standard output as the file: "-", /dev/stdout and /dev/fd/1 into a pipe read by
 // gzip, and a FIFO; each gets byte for byte the file that a name gets, and nothing
 // but the packing reaches it. The script runs the program as "$@" NAME, the named

@@ -144,6 +144,8 @@ const std::string only_batch =
 const std::string bounds_range = "the type of bounds is 1, 2 or 3";
 const std::string spheres_range =
     "the number of spheres is 1 to 5000 (up to 10000000 with --batch)";
+const std::string palette_range =
+    "the palette is a colour #rrggbb for each texture, separated by commas";
 
 INSTANTIATE_TEST_SUITE_P(
     Program, CommandLine,
@@ -230,6 +232,32 @@ INSTANTIATE_TEST_SUITE_P(
               "--depth 1e999: not a number; the depth is a number of 0 or more"),
         wrong("NotANumberAtAll", {"--depth", "nan", "a.inc"},
               "--depth nan: not a number; the depth is a number of 0 or more"),
+        // The palette: "#rrggbb" each, as many as the textures (counted once every
+        // option is read).
+        wrong("PaletteShortColour", {"--palette", "#ff8000,#00", "a.inc"},
+              "--palette '#ff8000,#00': '#00' is not #rrggbb; " + palette_range),
+        wrong("PaletteNoHash", {"--palette=ff8000", "a.inc"},
+              "--palette ff8000: ff8000 is not #rrggbb; " + palette_range),
+        wrong("PaletteNotHexadecimal", {"--palette", "#ff80g0", "a.inc"},
+              "--palette '#ff80g0': '#ff80g0' is not #rrggbb; " + palette_range),
+        wrong("PaletteEmptyColour", {"--textures", "2", "--palette", "#ff8000,", "a.inc"},
+              "--palette '#ff8000,': a colour is missing; " + palette_range),
+        wrong("PaletteTooFew", {"--palette", "#ff8000", "--textures", "3", "a.inc"},
+              "--palette '#ff8000': 1 colour for 3 textures; " + palette_range + " (--textures)"),
+        wrong("PaletteTooMany", {"--palette", "#ff8000,#FFFFFF", "a.inc"},
+              "--palette '#ff8000,#ffffff': 2 colours for 1 texture; " + palette_range +
+                  " (--textures)"),
+        // The replay of the growth: a number of seconds, shown on a screen only.
+        wrong("GrowBelow0", {"--grow", "-1", "a.inc"},
+              "--grow -1: the replay of the growth takes 0 to 3600 seconds"),
+        wrong("GrowAbove", {"--grow=3601", "a.inc"},
+              "--grow 3601: the replay of the growth takes 0 to 3600 seconds"),
+        wrong("GrowNotANumber", {"--grow", "5s", "a.inc"},
+              "--grow 5s: not a number; the replay of the growth takes 0 to 3600 seconds"),
+        wrong("GrowWithBatch", {"--grow", "5", "a.inc", "--batch"},
+              "--grow 5: the replay of the growth is shown on the screen; --batch has none"),
+        wrong("GrowNoneWithBatch", {"--batch", "--grow=0", "a.inc"},
+              "--grow 0: the replay of the growth is shown on the screen; --batch has none"),
         // A wrong value leaves an existing file as it was.
         command_line{"WrongValueKeepsAnExistingFile",
                      {"--bounds", "9", "mine.inc"},
@@ -260,6 +288,24 @@ INSTANTIATE_TEST_SUITE_P(
                   " --batch --seed 65535 --ray-tracer 2 --bounds 3 "
                   "--depth 1000 --textures 32767 --spheres 3 --min-radius 10 --max-radius 75 "
                   "--distribution 3 high.inc"),
+        // The palette goes into the line, quoted for the shell.
+        batch("PaletteInTheLine",
+              {"--batch", "--seed", "3", "--spheres", "2", "--textures", "2", "--palette",
+               "#FF8000,#0000ff", "p.inc"},
+              "p.inc",
+              "2 spheres; again with: " + binary +
+                  " --batch --seed 3 --ray-tracer 1 --bounds 1 --depth 0 "
+                  "--textures 2 --spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 "
+                  "--palette '#ff8000,#0000ff' p.inc"),
+        // With the batch run's own choices, the palette after them.
+        batch("PaletteAfterTheBatchChoices",
+              {"--batch", "--generator", "pcg64", "--seed", "18446744073709551615", "--width",
+               "300", "--spheres", "2", "--textures", "2", "--palette", "#FF8000,#0000ff", "p.inc"},
+              "p.inc",
+              "2 spheres; again with: " + binary +
+                  " --batch --seed 18446744073709551615 --ray-tracer 1 --bounds 1 --depth 0 "
+                  "--textures 2 --spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 "
+                  "--width 300 --generator pcg64 --palette '#ff8000,#0000ff' p.inc"),
         // After "--" a name may start with a dash; the line names it so that no option
         // is read from it.
         batch("DashNameAfterDoubleDash",

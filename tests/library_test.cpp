@@ -91,6 +91,32 @@ TEST(Library, WritesWhatTheBatchRunWritesWhenItGivesUp) {
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
+// A palette: the batch run's file with the same --palette, and its again command names
+// it.
+TEST(Library, WritesThePaletteAsTheBatchRunDoes) {
+  options o = golden_settings(1);
+  o.textures = 2;
+  o.palette = {0xff8000, 0x3366cc};
+  const packing_result p = pack(o, 4711);
+  const std::string mine = include_of(p);
+  EXPECT_NE(mine.find("    color rgb <1,0.501961,0>\n"), std::string::npos);
+  EXPECT_NE(mine.find("    color rgb <0.2,0.4,0.8>\n"), std::string::npos);
+  EXPECT_TRUE(again_command(p, "x.inc").ends_with(" --palette '#ff8000,#3366cc' x.inc"));
+
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("povvesk-library-palette-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const testing::run_result r = testing::run(
+      {.argv = {POVVESK_BINARY, "--batch", "--seed", "4711", "--depth", "123.45", "--textures", "2",
+                "--spheres", "30", "--min-radius", "0.1234", "--max-radius", "12.34",
+                "--distribution", "2", "--palette", "#ff8000,#3366cc", "batch.inc"},
+       .cwd = dir});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(mine == read_file(dir / "batch.inc")) << "differs from " << dir / "batch.inc";
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
+
 TEST(Library, KeepsThePromisesOfAPacking) {
   options o;
   o.bounds = 3;
@@ -149,6 +175,12 @@ TEST(Library, ABadValueIsTheCommandLinesError) {
        "--max-radius 80: the largest radius is from the smallest radius (0.01) to 75"},
       {{.distribution = 4}, "--distribution 4: the distribution is 1, 2 or 3"},
       {{.depth = NAN}, "--depth nan: the depth is a number of 0 or more"},
+      {{.textures = 2, .palette = {0xff8000}},
+       "--palette '#ff8000': 1 colour for 2 textures; the palette is a colour #rrggbb for "
+       "each texture, separated by commas (--textures)"},
+      {{.palette = {0x1000000}},
+       "--palette '#1000000': '#1000000' is not #rrggbb; the palette is a colour #rrggbb "
+       "for each texture, separated by commas"},
   };
   for (const auto& t : cases) {
     try {

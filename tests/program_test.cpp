@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -471,6 +472,123 @@ TEST_F(Program, SeedAndOptionsGiveTheGoldenFile) {
       {"depth", "123.45"},      {"textures", "12"},      {"spheres", "30"},
       {"min-radius", "0.1234"}, {"max-radius", "12.34"}, {"distribution", "2"}};
   EXPECT_EQ(again_options(), again);
+}
+
+// The scripted screen, with each wait of a replay noted and answered at once, as if
+// its time had passed: the time it asked for and the count on row 1 then. A key comes
+// at the wait numbered `key_at` (from 1; 0 for none).
+class replay_backend final : public display::backend {
+ public:
+  struct noted_wait {
+    int ms;
+    std::string row1;
+  };
+  replay_backend(std::shared_ptr<script> s, std::vector<noted_wait>& waits, std::size_t key_at)
+      : inner_(std::move(s)), waits_(waits), key_at_(key_at) {}
+  int text_cols() const override { return inner_.text_cols(); }
+  int text_rows() const override { return inner_.text_rows(); }
+  void present(screen& s, bool urgent) override {
+    shown_ = &s;
+    inner_.present(s, urgent);
+  }
+  int read_key(bool wait) override { return inner_.read_key(wait); }
+  bool read_line(std::string& line, display::line_echo& echo) override {
+    return inner_.read_line(line, echo);
+  }
+  int read_key_within(int ms) override {
+    waits_.push_back({ms, row(*shown_, 1)});
+    return waits_.size() == key_at_ ? 0 : display::key_none;  // a key of two codes
+  }
+  void bell() override { inner_.bell(); }
+  void close() override { inner_.close(); }
+
+ private:
+  display::scripted_backend inner_;
+  std::vector<noted_wait>& waits_;
+  std::size_t key_at_;
+  screen* shown_ = nullptr;
+};
+
+// --grow: the replay's frames, at most 30 a second, each with the spheres of its share
+// in the order placed, the count on row 1 rising to the last; the screen at the prompt
+// is the one without it. A key (here one of two codes) ends it, the rest drawn, and is
+// taken whole: Q is then the prompt's own key.
+TEST_F(Program, TheReplaysFramesShareOutTheSpheres) {
+  const auto prompt_screen = [&](std::vector<std::string> options,
+                                 std::vector<replay_backend::noted_wait>& waits,
+                                 std::size_t key_at) {
+    keys_ = std::make_shared<script>();
+    answers({"", "", "", "", "100", "", "", ""});
+    if (key_at > 0) keys_->key(';');  // the second code of the key
+    keys_->key('q');
+    display::use_backend(std::make_unique<replay_backend>(keys_, waits, key_at));
+    options.insert(options.begin(), "povvesk");
+    options.insert(options.end(), {"--seed", "9", out_.string()});
+    std::vector<char*> argv;
+    for (std::string& a : options) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(program_main(static_cast<int>(options.size()), argv.data()), 0);
+    // The prompt's wait (after the second code's, for a key).
+    EXPECT_EQ(keys_->key_waits.size(), key_at > 0 ? 2u : 1u);
+    return keys_->key_waits.empty() ? screen(80, 25) : keys_->key_waits.back();
+  };
+  std::vector<replay_backend::noted_wait> none, two_seconds, to_a_key;
+  const screen without = prompt_screen({}, none, 0);
+  EXPECT_TRUE(none.empty());
+
+  // 100 spheres in 2 s: 60 frames of 1 or 2 spheres, the kth shown until k / 60 of
+  // the 2 s have passed (the waits here take no time, so each asks for all of that
+  // but what the run took).
+  const auto begun = std::chrono::steady_clock::now();
+  const screen with = prompt_screen({"--grow", "2"}, two_seconds, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - begun)
+                        .count();
+  ASSERT_EQ(two_seconds.size(), 60u);
+  int last = -1;
+  for (std::size_t k = 0; k < two_seconds.size(); ++k) {
+    const int shown = (k + 1) * 100 / 60 - 1;  // the slot of the frame's last sphere
+    EXPECT_EQ(two_seconds[k].row1, (shown < 10 ? "   " : "  ") + std::to_string(shown) + " Units")
+        << "frame " << k + 1;
+    EXPECT_GE(shown - last, 1);
+    EXPECT_LE(shown - last, 2);
+    last = shown;
+    const long until = (static_cast<long>(k) + 1) * 2000;  // 60ths of a millisecond
+    EXPECT_LE(two_seconds[k].ms, (until + 59) / 60) << "frame " << k + 1;
+    EXPECT_GE(two_seconds[k].ms, until / 60 - took) << "frame " << k + 1;
+  }
+  EXPECT_TRUE(with.cells == without.cells && with.pixels == without.pixels);
+
+  // A key at the 10th frame: no more waits, the rest at once, the screen as without.
+  const screen stopped = prompt_screen({"--grow", "2"}, to_a_key, 10);
+  EXPECT_EQ(to_a_key.size(), 10u);
+  EXPECT_TRUE(stopped.cells == without.cells && stopped.pixels == without.pixels);
+  EXPECT_EQ(read_file(out_), "");
+}
+
+// The palette is the colours of the file while the textures' answer keeps its count;
+// a pass with another count writes the drawn colours, and its again-line names no
+// palette.
+TEST_F(Program, APaletteHoldsWhileTheTexturesFitIt) {
+  const std::string palette_lines[] = {"    color rgb <1,0.501961,0>",
+                                       "    color rgb <0.2,0.4,0.8>"};
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "two textures" : "three textures");
+    answers({"", "", "", kept ? "" : "3", "20", "", "", ""}).key('w');
+    ASSERT_EQ(run_with({"--seed", "5", "--textures", "2", "--palette", "#ff8000,#3366cc"}), 0);
+    std::vector<std::string> colours;
+    for (const std::string& line : lines_of(read_file(out_))) {
+      if (line.starts_with("    color rgb")) colours.push_back(line);
+    }
+    ASSERT_EQ(colours.size(), kept ? 2u : 3u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(colours[i] == palette_lines[i], kept) << i;
+    const auto again = again_options();
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.back().first == "palette", kept);
+    if (kept) {
+      EXPECT_EQ(again.back().second, "#ff8000,#3366cc");
+    }
+  }
 }
 
 // The again-line after a give-up names the sphere that found no room with its English

@@ -452,8 +452,10 @@ class window_run : public ::testing::Test {
     }
   }
 
-  // Starts the program on the test's X server, or on another display that leads to it.
-  void start_program(const fs::path& file, const std::string& display = "") {
+  // Starts the program on the test's X server, or on another display that leads to it;
+  // `options` come before the file.
+  void start_program(const fs::path& file, const std::string& display = "",
+                     std::vector<std::string> options = {}) {
     // The calendar stops; the cursor still blinks.
     std::vector<std::string> env = env_;
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
@@ -461,9 +463,10 @@ class window_run : public ::testing::Test {
       std::erase_if(env, [](const std::string& e) { return e.starts_with("DISPLAY="); });
       env.push_back("DISPLAY=" + display);
     }
-    program_ = std::make_unique<child>(testing::command{.argv = {POVVESK_BINARY, file.string()},
-                                                        .env = environment(true, env),
-                                                        .output = dir_ / "program.log"});
+    options.insert(options.begin(), POVVESK_BINARY);
+    options.push_back(file.string());
+    program_ = std::make_unique<child>(testing::command{
+        .argv = options, .env = environment(true, env), .output = dir_ / "program.log"});
   }
 
   // Runs xdotool on the test's display; what it wrote, or nothing when it failed.
@@ -624,6 +627,36 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
   const std::string written = read_file(file);
   EXPECT_FALSE(written.empty());
   EXPECT_EQ(written, read_file(expected_file)) << "the file differs from the seed's file";
+}
+
+// --grow: the growth shown again after the placement, a sphere a frame here (200 in
+// 600 s); a key ends it at once, the rest is drawn without a pause, and the prompt then
+// waits for a key of its own.
+TEST_F(window_run, TheReplayGrowsAndAKeyEndsIt) {
+  start_program(dir_ / "scene.inc", "", {"--grow", "600"});
+  ASSERT_TRUE(await([](const picture& p) {
+    return p.width == 640 && shows_text(p, 0, 1, "POV VESK - Generate Osculating Objects");
+  })) << "the dialogue never showed; program log:\n"
+      << read_file(dir_ / "program.log");
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(window_)}));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(key("Return"));
+  // The placement shows no frame at its first sphere alone: the replay's first frame.
+  for (const char* count : {"   0 Units", "   1 Units"}) {
+    ASSERT_TRUE(await([&](const picture& p) {
+      return p.width == 640 && shows_text(p, 0, 0, count) &&
+             !shows_text(p, 0, 2, "<W>rite <Q>uit <R>edo");
+    })) << "the replay never showed "
+        << count;
+  }
+  ASSERT_TRUE(key("x"));
+  ASSERT_TRUE(await([](const picture& p) {
+    return p.width == 640 && shows_text(p, 0, 0, " 199 Units") &&
+           shows_text(p, 0, 2, "<W>rite <Q>uit <R>edo");
+  })) << "the key did not end the replay";
+  ASSERT_TRUE(key("q"));
+  const std::optional<int> status = program_->wait_for(wait_limit);
+  ASSERT_TRUE(status) << "the program did not end after Q";
+  EXPECT_EQ(*status, 0);
 }
 
 // Every pixel of the framebuffer shown as a whole square of `scale` by `scale`

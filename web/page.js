@@ -81,7 +81,11 @@
   // their dashes; the program checks their values.
   const optionNames = [
     "seed", "ray-tracer", "bounds", "depth", "textures", "spheres", "min-radius", "max-radius", "distribution",
+    "palette",
   ];
+
+  const growControl = document.getElementById("grow");
+  growControl.checked = new URLSearchParams(window.location.search).get("grow") > 0;
 
   // The command line the address stands for: `options` (as "--name=value"), the file
   // name and what the page says about the address (`notes`).
@@ -92,8 +96,10 @@
     const ignored = [];
     for (const [name, value] of query) {
       if (optionNames.includes(name)) options.push("--" + name + "=" + value);
-      else if (name !== "file") ignored.push(name);
+      else if (name !== "file" && name !== "grow") ignored.push(name);
     }
+    // "Watch it grow" (ticked by the address's grow): the replay after each placement.
+    if (growControl.checked) options.push("--grow=" + (query.get("grow") > 0 ? query.get("grow") : "5"));
     const notes = file.note ? [file.note] : [];
     if (ignored.length) {
       notes.push("Not a setting of the page, left out: " + ignored.join(", ") + ".");

@@ -42,15 +42,23 @@ void pov_writer::out(const char* format, ...) {
   sink_.put(text.data(), size);
 }
 
-void pov_writer::write_pov_textures(int num_tex, const colour_draw& draw) {
+void pov_writer::write_pov_textures(int num_tex, const colour_draw& draw,
+                                    const std::vector<std::uint32_t>& palette) {
+  const bool own_colours = palette.size() == static_cast<std::size_t>(num_tex);
   out("\n/* --- Example texture declarations, alter them to your liking --- */\n");
   for (int t = 1; t <= num_tex; ++t) {
     out("\n");
     out("#declare %s%-2d = texture {\n", include_text::texture_name, t);
     // Drawn blue, green, red; written red, green, blue.
-    const double blue = draw();
-    const double green = draw();
-    const double red = draw();
+    double blue = draw();
+    double green = draw();
+    double red = draw();
+    if (own_colours) {
+      const std::uint32_t colour = palette[static_cast<std::size_t>(t - 1)];
+      red = ((colour >> 16) & 0xff) / 255.0;
+      green = ((colour >> 8) & 0xff) / 255.0;
+      blue = (colour & 0xff) / 255.0;
+    }
     if (dialect_2_0()) {
       out("  pigment {\n");
       out("    color rgb <%g,%g,%g>\n", red, green, blue);
@@ -99,7 +107,8 @@ void pov_writer::write_pov_data(const packing& p, const colour_draw& draw) {
   const std::int16_t constrain = p.config.constrain;
   const circle_type* const c = p.c.data();
   out("%s (version %s) %s\n", include_text::header, include_text::version, end());
-  write_pov_textures(num_textures, draw);
+  write_pov_textures(num_textures, draw,
+                     palette_in_use(p.config) ? p.config.palette : std::vector<std::uint32_t>{});
   write_pov_veskobj();
   out("\n%s\n", dialect_2_0() ? include_text::vesk_union : include_text::vesk_composite);
 

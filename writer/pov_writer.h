@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
+#include <vector>
 
 #include "packing/packing.h"
 #include "packing/random.h"
@@ -61,7 +63,8 @@ class pov_writer {
 
   // The whole include file: header, textures, example object, one object line per
   // sphere of slots 0 to num_circles - 1, the centring trailer, the extents and the
-  // settings; "Objects generated" is the packing's N. Throws write_error when a write
+  // settings; "Objects generated" is the packing's N. The textures take the
+  // settings' palette while it holds a colour for each. Throws write_error when a write
   // fails.
   void write_pov_data(const packing& p, const colour_draw& draw);
   // One object line: the unit object scaled by r, moved to (x, y, z), texture t + 1.
@@ -69,8 +72,12 @@ class pov_writer {
   // The example unit object declaration.
   void write_pov_veskobj();
   // num_tex texture declarations, each with a colour of three draws (written in the
-  // reverse of the order they are drawn).
-  void write_pov_textures(int num_tex, const colour_draw& draw);
+  // reverse of the order they are drawn). With a `palette` of num_tex colours
+  // (0xrrggbb), texture t is written in colour t - 1, each component as the fraction
+  // of 255 it is; the three draws are made all the same, so that what follows them
+  // goes on as without it.
+  void write_pov_textures(int num_tex, const colour_draw& draw,
+                          const std::vector<std::uint32_t>& palette = {});
 
  private:
   bool dialect_2_0() const { return kind_ == 1; }

@@ -117,6 +117,19 @@ class web_backend final : public backend {
     }
   }
 
+  // The page has its turns until a key comes or the time is over.
+  int read_key_within(int ms) override {
+    const std::int64_t end = pacer_.now() + std::int64_t{std::max(ms, 0)} * 1'000'000;
+    for (;;) {
+      if (codes_.has_second()) return codes_.take_second();
+      if (const int code = take_code(); code != key_none) return code;
+      const std::int64_t left = end - pacer_.now();
+      if (left <= 0) return key_none;
+      povvesk_page_wait_key(static_cast<int>((left + 999'999) / 1'000'000));
+      page_had_turn_ = true;
+    }
+  }
+
   bool read_line(std::string& line, line_echo& echo) override {
     return read_edited_line(codes_, echo, line, [this](key_event& e) {
       while (!next_event(e)) wait_for_key();

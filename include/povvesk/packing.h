@@ -36,7 +36,7 @@ struct options {
                              // spheres in the ball inscribed in it
   double depth = 0;          // depth of the region, 0 or more (0: a flat packing)
   int textures = 1;          // textures the include file declares and uses in turn, 1 to 32767
-  int spheres = 200;         // spheres to place, 1 to 1000000
+  int spheres = 200;         // spheres to place, 1 to 10000000
   double min_radius = 0.01;  // smallest radius, 0.01 to 10
   double max_radius = 75;    // largest radius, min_radius to 75
   int distribution = 1;      // candidate centres: 1 even, 2 the mean of 5 draws, 3 of 10
@@ -48,6 +48,11 @@ struct options {
   double fill = 0;                // 0 < fill < 1: stop once the spheres fill that fraction
                                   // of the region's volume (area when flat); 0: no target
   std::string generator = "dos";  // "dos" (16-bit seeds) or "pcg64" (64-bit seeds)
+
+  // The include file's texture colours as 0xrrggbb (0xff8000 is --palette '#ff8000'), one
+  // for each texture; empty (the default): random colours. The random draws are made
+  // all the same, so the rest of the file does not change.
+  std::vector<std::uint32_t> palette = {};  // "= {}": a designated initializer may leave it out
 };
 
 // Throws bad_setting for the first setting out of its range, in the order above.

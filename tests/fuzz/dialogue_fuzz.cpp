@@ -31,7 +31,7 @@ void check(bool ok, const char* what) {
 
 void check_settings(const settings& s) {
   const auto& [num_circles, min_radius, max_radius, bailout_max, num_textures, raytracer_kind,
-               distMethod, zmax, constrain, xmax, ymax, fill] = s;
+               distMethod, zmax, constrain, xmax, ymax, fill, palette] = s;
   check(num_circles >= 1 && num_circles <= MAX_CIRCLES, "1 <= num_circles <= 5000");
   check(min_radius >= 0.01 && min_radius <= 10, "0.01 <= min_radius <= 10");
   check(max_radius >= min_radius && max_radius <= 75, "min_radius <= max_radius <= 75");
@@ -42,6 +42,7 @@ void check_settings(const settings& s) {
   check(constrain >= 1 && constrain <= 3, "constrain is 1 to 3");
   check(bailout_max == 12000, "bailout_max is 12000");
   check(fill == 0, "no fill target");
+  check(palette.empty(), "no palette");
   check(xmax == getmaxx() && ymax == getmaxy(), "the region is the screen");
 }
 

@@ -14,7 +14,7 @@
 // when the page is not built or Chromium cannot start here, saying why.
 "use strict";
 
-const { execFileSync } = require("child_process");
+const { execFileSync, spawnSync } = require("child_process");
 const fs = require("fs");
 const path = require("path");
 const { Browser, serve } = require("./cdp.js");
@@ -143,6 +143,8 @@ const fileCases = [
   { name: "flat-v1", answers: ["2", "2", "0", "2", "250", "1", "30", "2"], file: "flat1.inc", query: "?file=flat1.inc", marker: "#declare Vesk = composite" },
   { name: "deep-v2", answers: ["1", "3", "100", "3", "300", "2", "40", "2"], file: "deep.inc", query: "?file=deep.inc", marker: "#declare Vesk = union" },
   { name: "deep-v1", answers: ["2", "1", "250", "4", "400", "0.5", "25", "3"], file: "vesk.inc", marker: "#declare Vesk = composite" },
+  // Watch it grow: after the replay, the screen and the file of the same run without it.
+  { name: "grown-v2", answers: ["1", "2", "0", "2", "300", "1", "40", "1"], file: "vesk.inc", query: "?grow=1", marker: "#declare Vesk = union" },
   {
     // Typed with the line editor's keys (^U Ctrl+U, ^W Ctrl+W), `answers` the lines they
     // leave: "5", Ctrl+U, "2" answers 2 (a composite), not 52; a character beyond ASCII
@@ -192,6 +194,25 @@ const endingCases = [
       );
     },
     expect: /stopped \(exit status 1\): vesk\.inc was not written/,
+  },
+  {
+    // Watch it grow, a sphere a frame (200 in 600 s): a key ends the replay at once, the
+    // rest drawn without a pause, and the prompt then waits for a key of its own.
+    name: "a key during the replay",
+    query: "?grow=600",
+    drive: async (page) => {
+      check(await page.evaluate("document.getElementById('grow').checked"), "?grow=600 ticks Watch it grow");
+      await answer(page, ["1", "1", "0", "1", "200", "0.01", "75", "1"]);
+      for (const count of ["   0 Units", "   1 Units"]) {
+        await page.waitFor(rowsText + ".startsWith('" + count + "') && !" + rowsText + ".includes('" + choicePrompt + "')",
+          30000, rowsText);
+      }
+      await page.type("x");
+      await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 30000, rowsText);
+      check((await page.evaluate(rowsText)).startsWith(" 199 Units"), "a key during the replay: the rest at once");
+      await page.type("Q");
+    },
+    expect: quiet,
   },
   {
     name: "a file name with a folder",
@@ -359,15 +380,19 @@ async function view3dMany(browser, base) {
 }
 
 // The native program's file for these options ([name, value] pairs) in a run
-// without a screen.
-function batch(name, options) {
+// without a screen, which ends with `status` (3: a sphere found no room).
+function batch(name, options, status = 0) {
   const folder = path.join(args.scratch, "batch");
   fs.mkdirSync(folder, { recursive: true });
   const out = path.join(folder, name);
   fs.rmSync(out, { force: true });
   const { DISPLAY, ...env } = process.env;
-  execFileSync(args.povvesk, ["--batch", ...options.map(([n, v]) => "--" + n + "=" + v), out],
-    { env, stdio: ["ignore", "ignore", "pipe"] });
+  const argv = ["--batch", ...options.map(([n, v]) => "--" + n + "=" + v), out];
+  const run = spawnSync(args.povvesk, argv, { env, stdio: ["ignore", "ignore", "pipe"] });
+  if (run.status !== status) {
+    throw new Error(args.povvesk + " " + argv.join(" ") + ": status " + run.status + ", not " +
+      status + "\n" + run.stderr);
+  }
   return fs.readFileSync(out);
 }
 
@@ -501,7 +526,7 @@ async function gaveUp(browser, base) {
   check(placed > 0 && placed < 5000 && got.spheres === "5000" && got.seed === "99",
     what + ": " + placed + " of 5000 placed; the link asks for 5000 again with seed 99: " + (link && link.href));
   if (link) {
-    const again = batch("vesk.inc", link.pairs.filter(([n]) => n !== "file"));
+    const again = batch("vesk.inc", link.pairs.filter(([n]) => n !== "file"), 3);
     check(file !== null && Buffer.compare(again, file) === 0,
       what + ": povvesk --batch with the link's options writes the same " + again.length + " bytes");
   }
@@ -789,8 +814,30 @@ async function onDevice(browser, base, d) {
   await page.close();
 }
 
+// A palette in the address: the texture colours of the native program's file with the
+// same --palette, and the again link carries it.
+async function paletted(browser, base) {
+  const what = "a palette in the address";
+  const folder = await downloadsInto(browser, "paletted");
+  const options = [["seed", "99"], ["textures", "2"], ["spheres", "50"], ["palette", "#ff8000,#3366cc"]];
+  const query = "?file=p.inc&" + options.map(([n, v]) => n + "=" + encodeURIComponent(v)).join("&");
+  const page = await openPage(browser, base, query);
+  await returns(page, null, what);
+  const file = await writeAndDownload(browser, page, folder, "p.inc");
+  const want = batch("p.inc", options);
+  check(want.includes("color rgb <1,0.501961,0>") && file !== null && Buffer.compare(file, want) === 0,
+    what + ": the download equals povvesk --batch's file with --palette (" + want.length + " bytes)");
+  const link = await againLink(page);
+  check(link !== null && Object.fromEntries(link.pairs).palette === "#ff8000,#3366cc",
+    what + ": the again link carries it: " + (link && link.href));
+  if (link) await reopen(browser, base, what, link, "p.inc", want);
+  check(page.errors.length === 0, what + ": no errors in the page " + page.errors.join("; "));
+  await page.close();
+}
+
 async function address(browser, base) {
   await seeded(browser, base);
+  await paletted(browser, base);
   await redone(browser, base);
   await gaveUp(browser, base);
   for (const c of wrongAddresses) await wrongAddress(browser, base, c);

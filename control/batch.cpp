@@ -113,7 +113,6 @@ namespace {
 // one call.
 std::uint64_t fresh_seed(bool pcg64) {
   std::uint64_t seed = 0;
-  // getentropy, which glibc and the page's C library both have, reads getrandom's source.
   if (getentropy(&seed, sizeof seed) != 0) {
     // No random source (a system before getrandom): the clock's nanoseconds.
     seed = static_cast<std::uint64_t>(clock_type::now().time_since_epoch().count());

@@ -112,18 +112,31 @@
     return window.location.pathname + "?" + query.toString();
   }
 
+  // The bell's sound. Its AudioContext is made at the first key (a browser lets a page
+  // sound only after a gesture anyway), not at the bell, which comes as the prompt is
+  // drawn; and the tone starts once the program has handed the page its frame.
   let audio = null;
-  function bell() {
+  function hearing() {
     try {
       audio = audio || new AudioContext();
-      const tone = audio.createOscillator();
+    } catch (e) {
+      audio = null;
+    }
+  }
+  function bell() {
+    queueMicrotask(tone);
+  }
+  function tone() {
+    try {
+      hearing();
+      const square = audio.createOscillator();
       const gain = audio.createGain();
-      tone.type = "square";
-      tone.frequency.value = 880;
+      square.type = "square";
+      square.frequency.value = 880;
       gain.gain.value = 0.05;
-      tone.connect(gain).connect(audio.destination);
-      tone.start();
-      tone.stop(audio.currentTime + 0.125);
+      square.connect(gain).connect(audio.destination);
+      square.start();
+      square.stop(audio.currentTime + 0.125);
     } catch (e) {
       // No sound on this page: the prompt shows all the same.
     }
@@ -138,10 +151,12 @@
       keyWaiter: null,
       ended: false,
       bell: bell,
-      // When the last key came and the screen last changed (performance.now()), for
-      // the benchmark.
+      // When the last key came, when the program last handed over a frame and when the
+      // canvas last took one (performance.now()), for the benchmark
+      // (bench/web_cases.js).
       keyAt: 0,
       shownAt: 0,
+      drawnAt: 0,
       // What changed since the canvas was last drawn: the text rows (null when
       // unchanged) and the area of the image [x0, y0, x1, y1] (null when none).
       lines: null,
@@ -183,6 +198,7 @@
         const a = p.area;
         if (a) context.putImageData(p.image, 0, 0, a[0], a[1], a[2] - a[0], a[3] - a[1]);
         p.area = null;
+        p.drawnAt = performance.now();
       },
     };
     return p;
@@ -190,6 +206,7 @@
 
   // Gives the program the key named `key` (a DOM key name), Ctrl held when `ctrl`.
   function press(key, ctrl) {
+    if (!audio) hearing();
     page.keys.push({ key: key, ctrl: ctrl });
     page.keyAt = performance.now();
     if (page.keyWaiter) {

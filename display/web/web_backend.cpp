@@ -4,8 +4,9 @@
 // window does (composition.h), cursor included. The program cannot block the
 // browser: a wait for a key gives control back to the page until one comes (or the
 // cursor blinks), and the placement's keyboard polls give the page a turn about 30
-// times a second. Frames while drawing are paced by frame_pacer.h; the page draws
-// what they changed at the browser's next frame.
+// times a second, the first an interval after the program took over from the page.
+// Frames while drawing are paced by frame_pacer.h; the page draws what they changed
+// at the browser's next frame.
 #include "display/web/web_backend.h"
 
 #include <algorithm>
@@ -107,10 +108,14 @@ class web_backend final : public backend {
         // A poll during drawing: the page gets its turn (with a frame, when one is
         // due) every so often, so a key pressed meanwhile is seen at a later poll.
         if (++polls_ % calls_per_clock_read != 0 || pacer_.now() < next_turn_) return key_none;
+        const std::int64_t start = pacer_.now();
         if (scr_ != nullptr && changes(*scr_) && pacer_.overdue()) show(*scr_);
         povvesk_page_yield();
         page_had_turn_ = true;
-        next_turn_ = pacer_.now() + turn_interval_ns;
+        // A turn costs the browser's work as well (its frame among it): the turns,
+        // like the frames, take at most a (frame_share + 1)th of the time.
+        const std::int64_t end = pacer_.now();
+        next_turn_ = end + std::max(turn_interval_ns, (end - start) * frame_share);
         return take_code();
       }
       wait_for_key();
@@ -145,6 +150,8 @@ class web_backend final : public backend {
     }
     povvesk_page_wait_key(ms);
     page_had_turn_ = true;
+    // Back from the page: the next turn is due an interval on, not at the first poll.
+    next_turn_ = pacer_.now() + turn_interval_ns;
   }
 
   bool cursor_due(const screen& s) const { return s.line_cursor && cursor_lit(pacer_.now()); }

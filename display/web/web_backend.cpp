@@ -40,6 +40,8 @@ int povvesk_page_key(char* name, int size);
 void povvesk_page_wait_key(int ms);
 // Gives the page one turn of its event loop.
 void povvesk_page_yield();
+// Tells the page what the program waits for: 0 nothing, 1 one key, 2 a line.
+void povvesk_page_waiting(int what);
 void povvesk_page_bell();
 }
 
@@ -103,7 +105,10 @@ class web_backend final : public backend {
   int read_key(bool wait) override {
     if (codes_.has_second()) return codes_.take_second();
     for (;;) {
-      if (const int code = take_code(); code != key_none) return code;
+      if (const int code = take_code(); code != key_none) {
+        if (wait) tell(waiting_for::nothing);
+        return code;
+      }
       if (!wait) {
         // A poll during drawing: the page gets its turn (with a frame, when one is
         // due) every so often, so a key pressed meanwhile is seen at a later poll.
@@ -118,15 +123,20 @@ class web_backend final : public backend {
         next_turn_ = end + std::max(turn_interval_ns, (end - start) * frame_share);
         return take_code();
       }
+      tell(waiting_for::key);
       wait_for_key();
     }
   }
 
   bool read_line(std::string& line, line_echo& echo) override {
-    return read_edited_line(codes_, echo, line, [this](key_event& e) {
+    // The line editor takes the keys until Enter, those typed ahead among them.
+    tell(waiting_for::line);
+    const bool read = read_edited_line(codes_, echo, line, [this](key_event& e) {
       while (!next_event(e)) wait_for_key();
       return true;
     });
+    tell(waiting_for::nothing);
+    return read;
   }
 
   void bell() override { povvesk_page_bell(); }
@@ -138,6 +148,15 @@ class web_backend final : public backend {
 
  private:
   static bool changes(const screen& s) { return s.changed.any(); }
+
+  // What the program waits for, as the page knows it: its on-screen keyboard and its
+  // buttons for the keys follow it.
+  enum class waiting_for { nothing = 0, key = 1, line = 2 };
+  void tell(waiting_for what) {
+    if (what == told_) return;
+    told_ = what;
+    povvesk_page_waiting(static_cast<int>(what));
+  }
 
   // Gives the page its turn until a key comes; the cursor blinks meanwhile.
   void wait_for_key() {
@@ -253,8 +272,9 @@ class web_backend final : public backend {
   key_reader codes_;
   screen* scr_ = nullptr;  // the screen being shown
   frame_pacer pacer_{frame_interval_ns, frame_share, calls_per_clock_read};
-  underline_shown cursor_;     // the underline as it is in the image
-  bool page_had_turn_ = true;  // the page ran since its queue was last found empty
+  underline_shown cursor_;                   // the underline as it is in the image
+  bool page_had_turn_ = true;                // the page ran since its queue was last found empty
+  waiting_for told_ = waiting_for::nothing;  // what the page was last told
   unsigned polls_ = 0;
   std::int64_t next_turn_ = 0;
 };

@@ -117,9 +117,9 @@ echo "; $(stat -c %s "$work/big.glb") bytes (a fraction of a second and 1.5 MB a
 
 # Past the dialogue: the million-sphere case of bench/cases.h placed, sorted and
 # written without a screen at 10 000, 100 000 and 1 000 000 spheres, the literal scan
-# at 10 000 and 100 000, then povvesk-export of the 100 000 and the million (time and
-# peak memory by /usr/bin/time), and what glTF-Validator and three.js's GLTFLoader
-# make of the 100 000 one.
+# at 10 000 and 100 000, then povvesk-export of the 100 000 and the million in both
+# forms (time and peak memory by /usr/bin/time), what glTF-Validator and three.js's
+# GLTFLoader make of them, povvesk-render of them, and the page's 3D view turning them.
 echo
 echo "A million spheres without a screen (m_million; goals: under 10 s, the time a sphere"
 echo "at a million within 3x that at 10 000, peak memory under 400 MB):"
@@ -134,5 +134,79 @@ for n in 100000 1000000; do
   /usr/bin/time -f "povvesk-export of $n spheres: %e s, %U s user, peak %M KB" \
     build/povvesk-export "$work/m$n.inc" "$work/m$n.glb"
   echo "  $(stat -c %s "$work/m$n.glb") bytes"
+  /usr/bin/time -f "povvesk-export --instanced of $n spheres: %e s, %U s user, peak %M KB" \
+    build/povvesk-export --instanced "$work/m$n.inc" "$work/m${n}i.glb"
+  echo "  $(stat -c %s "$work/m${n}i.glb") bytes"
 done
+echo "(goals: a million under 3 s and 300 MB peak)"
 node bench/big_export_clients.mjs web/node_modules "$work/m100000.glb"
+# three.js opening the instanced million (goal: under 5 s); the million with a node a
+# sphere takes a minute and 4.4 GB there, so only glTF-Validator reads it.
+node bench/big_export_clients.mjs web/node_modules "$work/m1000000i.glb"
+node -e '
+  const v = require(process.argv[1]);
+  const bytes = require("fs").readFileSync(process.argv[2]);
+  const t = performance.now();
+  v.validateBytes(new Uint8Array(bytes)).then((r) => console.log("glTF-Validator of the million, a node a sphere: " +
+    r.issues.numErrors + " errors, " + r.issues.numWarnings + " warnings, " + r.issues.numInfos + " infos, " +
+    ((performance.now() - t) / 1000).toFixed(1) + " s"));
+' "$PWD/web/node_modules/gltf-validator" "$work/m1000000.glb"
+
+# povvesk-render at 320 x 240 of the 100 000 and the million (goals: under 300 MB and
+# 2.5 GB peak): the scene it makes (awk) and POV-Ray's render, each its own peak.
+if command -v povray >/dev/null; then
+  for n in 100000 1000000; do
+    /usr/bin/time -f "povvesk-render of $n spheres at 320 x 240: %e s, largest process's peak %M KB" \
+      build/povvesk-render --size 320x240 "$work/m$n.inc" "$work/m$n.png" 2>&1 | grep -v "^povvesk-render: "
+  done
+fi
+
+# The page's 3D view turning 10 000 and 100 000 spheres in headless Chromium
+# (SwiftShader), the instanced form; and 10 000 in the view before it took that form
+# (a node a sphere, gathered into instances in the page), from the commit before it.
+git show 8b70975:web/view3d.js >"$work/view3d-before.js" 2>/dev/null || rm -f "$work/view3d-before.js"
+build/povvesk_million_bench 10000 "$work/m10000.inc" >/dev/null
+build/povvesk-export "$work/m10000.inc" "$work/m10000.glb" 2>/dev/null
+build/povvesk-export --instanced "$work/m10000.inc" "$work/m10000i.glb" 2>/dev/null
+node bench/view3d_fps.js build-web "$(command -v chromium)" \
+  "instanced 10 000=build-web/page/3d/view3d.js:$work/m10000i.glb" \
+  "instanced 100 000=build-web/page/3d/view3d.js:$work/m100000i.glb"
+if [ -e "$work/view3d-before.js" ]; then
+  POVVESK_FRAMES=3 node bench/view3d_fps.js build-web "$(command -v chromium)" \
+    "before, 10 000=$work/view3d-before.js:$work/m10000.glb"
+fi
+
+# What a simulation takes from a packing: the full-precision files (random doubles of
+# 17 digits; csv at 100 000, a million and 10 million spheres, xyz and vtp at a
+# million; time and peak memory also by /usr/bin/time) and the packing's figures at a
+# million spheres deep and half a million flat (radii 0.1 to 2, which fill the
+# screen-sized region at about 745 000).
+echo
+echo "Full-precision files and the figures (povvesk_sim_bench):"
+for n in 100000 1000000 10000000; do
+  /usr/bin/time -f "  %e s elapsed, %U s user, peak %M KB" \
+    build/povvesk_sim_bench write csv "$n" "$work/sim.csv"
+  rm -f "$work/sim.csv"
+done
+for f in xyz vtp; do
+  /usr/bin/time -f "  %e s elapsed, %U s user, peak %M KB" \
+    build/povvesk_sim_bench write "$f" 1000000 "$work/sim.$f"
+  rm -f "$work/sim.$f"
+done
+build/povvesk_sim_bench stats 1000000
+build/povvesk_sim_bench stats 500000 flat
+
+# Ten million spheres placed and written as csv by the program itself, on one core:
+# whole spheres in a box 639 x 479 x 2000, radii 0.1 to 12, centres the mean of 5
+# draws (the setting docs/performance.md names); then the placement alone at 100 000,
+# a million and ten million with the same setting, for the time per sphere.
+echo
+echo "Ten million spheres as csv (povvesk --batch):"
+/usr/bin/time -f "  %e s elapsed, %U s user, peak %M KB" \
+  taskset -c 0 build/povvesk --batch --seed 1994 --spheres 10000000 --bounds 2 --depth 2000 \
+  --min-radius 0.1 --max-radius 12 --distribution 2 "$work/ten.csv"
+ls -l "$work/ten.csv" | awk '{print "  " $5 " bytes"}'
+rm -f "$work/ten.csv"
+for n in 100000 1000000 10000000; do
+  taskset -c 0 build/povvesk_million_bench --case m_million_bell --depth 2000 "$n"
+done

@@ -11,7 +11,8 @@ stage "Checking the Debian packages the tests need"
 setup_packages "${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev libchafa-dev faketime \
   tmux clang-format git xvfb xdotool x11-apps xterm kitty libgl1-mesa-dri fonts-dejavu-core \
   imagemagick povray libpng-dev clang \
-  lintian dpkg-dev binutils file man-db groff-base python3 "${web_packages[@]}" chromium
+  lintian dpkg-dev binutils file man-db groff-base python3 python3-numpy python3-ase python3-vtk9 \
+  "${web_packages[@]}" chromium
 # The sanitizer and libFuzzer runtimes of the clang that is installed.
 clang_runtime=$(clang_runtime_package)
 [ -z "$clang_runtime" ] || setup_packages "$clang_runtime"

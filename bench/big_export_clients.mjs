@@ -1,7 +1,7 @@
 // What real clients make of a large export of povvesk-export: Khronos's glTF-Validator
 // (its errors, warnings, infos and hints, and the first messages) and three.js's
-// GLTFLoader (the meshes it finds, and their extent), each with its time and the
-// process's peak memory afterwards.
+// GLTFLoader (the meshes it finds, the spheres they draw, a mesh each or as instances,
+// and their extent), each with its time and the process's peak memory afterwards.
 //   node big_export_clients.mjs NODE_MODULES FILE.glb
 import fs from "node:fs";
 import { createRequire } from "node:module";
@@ -30,14 +30,24 @@ start = performance.now();
 const data = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
 const gltf = await new Promise((resolve, reject) => new GLTFLoader().parse(data, "", resolve, reject));
 gltf.scene.updateMatrixWorld(true);
-let meshes = 0;
+let meshes = 0, spheres = 0;
 const box = new THREE.Box3();
+const instance = new THREE.Matrix4();
 gltf.scene.traverse((o) => {
   if (!o.isMesh) return;
   ++meshes;
-  box.expandByPoint(new THREE.Vector3().setFromMatrixPosition(o.matrixWorld));
+  if (o.isInstancedMesh) {
+    for (let k = 0; k < o.count; ++k) {
+      o.getMatrixAt(k, instance);
+      box.expandByPoint(new THREE.Vector3().setFromMatrixPosition(instance.premultiply(o.matrixWorld)));
+    }
+    spheres += o.count;
+  } else {
+    box.expandByPoint(new THREE.Vector3().setFromMatrixPosition(o.matrixWorld));
+    ++spheres;
+  }
 });
-console.log("three.js " + THREE.REVISION + " GLTFLoader: " + meshes + " meshes, centres from " +
+console.log("three.js " + THREE.REVISION + " GLTFLoader: " + meshes + " meshes, " + spheres + " spheres, centres from " +
   box.min.toArray().map((v) => v.toFixed(2)) + " to " + box.max.toArray().map((v) => v.toFixed(2)) + ", " +
   ((performance.now() - start) / 1000).toFixed(1) + " s; node's peak resident memory " +
   mib(process.resourceUsage().maxRSS * 1024));

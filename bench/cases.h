@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/settings.h"
-#include "display/graphics.h"
+#include "packing/packing.h"
 #include "packing/random.h"
 
 namespace povvesk::bench {
@@ -62,23 +62,30 @@ inline const packing_case* find_case(std::string_view name) {
   return nullptr;
 }
 
-// Puts the settings record at the case's settings (every other setting at its default,
-// the region the open screen's size) with `spheres` to place, and seeds the generator.
-inline void use_case(const packing_case& k, int spheres) {
-  reset_settings();
-  xmax = getmaxx();
-  ymax = getmaxy();
-  num_circles = static_cast<std::int32_t>(spheres);
-  min_radius = k.min_radius;
-  max_radius = k.max_radius;
-  constrain = static_cast<std::int16_t>(k.bounds);
-  zmax = k.depth;
-  distMethod = static_cast<std::int16_t>(k.distribution);
-  srand(k.seed);
+// The case's settings (every other setting at its default, the region the screen's,
+// 639 x 479) with `spheres` to place.
+inline settings case_settings(const packing_case& k, int spheres) {
+  settings s;
+  s.xmax = 639;
+  s.ymax = 479;
+  s.num_circles = static_cast<std::int32_t>(spheres);
+  s.min_radius = k.min_radius;
+  s.max_radius = k.max_radius;
+  s.constrain = static_cast<std::int16_t>(k.bounds);
+  s.zmax = k.depth;
+  s.distMethod = static_cast<std::int16_t>(k.distribution);
+  return s;
 }
 
-inline void use_case(const packing_case& k) {
-  use_case(k, k.spheres);
+// Puts the packing at the case's settings with `spheres` to place, and seeds the
+// generator.
+inline void use_case(const packing_case& k, int spheres, packing& p, generator& gen) {
+  p.config = case_settings(k, spheres);
+  gen.srand(k.seed);
+}
+
+inline void use_case(const packing_case& k, packing& p, generator& gen) {
+  use_case(k, k.spheres, p, gen);
 }
 
 }  // namespace povvesk::bench

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "bench/cases.h"
-#include "control/program.h"
 #include "core/settings.h"
 #include "packing/placement.h"
+#include "packing/sort.h"
 #include "packing/sphere_index.h"
 #include "packing/table.h"
 #include "writer/pov_writer.h"
@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   using namespace povvesk;
   bench::packing_case k = bench::million;
   bool scan = false;
+  double cell = 0;
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-'; ++arg) {
     const std::string option = argv[arg];
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     } else if (option == "--distribution") {
       k.distribution = std::atoi(value);
     } else if (option == "--cell") {
-      set_sphere_index_cell_size(std::atof(value));
+      cell = std::atof(value);
     } else if (option == "--seed") {
       k.seed = static_cast<std::uint16_t>(std::atoi(value));
     } else {
@@ -99,35 +100,39 @@ int main(int argc, char** argv) {
   const char* file = arg < argc ? argv[arg] : nullptr;
   if (spheres < 1 || spheres > MAX_BATCH_CIRCLES) return usage(argv[0]);
 
-  // The table as a run without a screen allocates it; graphics stays closed.
-  table_slots = std::max(spheres, MAX_CIRCLES);
-  std::vector<circle_type> table(static_cast<std::size_t>(table_slots) + 1);
-  c = table.data();
-  set_keyboard_polling(false);
-  enable_sphere_index(!scan);
-  bench::use_case(k, spheres);
+  // The table as a run without a screen allocates it.
+  packing p(std::max(spheres, MAX_CIRCLES));
+  generator gen;
+  p.index.enable(!scan);
+  p.index.set_cell_size(cell);
+  bench::use_case(k, spheres, p, gen);
 
   const double t0 = cpu_seconds();
-  place_circles();
+  place(p, gen);
   const double t1 = cpu_seconds();
-  const sphere_index_stats stats = sphere_index_statistics();
-  std::qsort(c, static_cast<std::size_t>(num_circles), sizeof(circle_type), sort_function);
-  N = num_circles;  // as the redraw leaves it
+  const sphere_index_stats stats = p.index.statistics();
+  sort_packing(p);
+  p.N = p.config.num_circles;  // as the redraw leaves it
+  const int num_circles = p.config.num_circles;
   const double t2 = cpu_seconds();
   long bytes = 0;
   if (file) {
-    fpout = std::fopen(file, "w");
-    if (!fpout) {
+    std::FILE* out = std::fopen(file, "w");
+    if (!out) {
       std::perror(file);
       return 1;
     }
-    write_pov_data();
-    bytes = std::ftell(fpout);
-    if (std::fclose(fpout) != 0) {
+    try {
+      write_pov_data(out, p, gen);
+    } catch (const write_error& e) {
+      std::fprintf(stderr, "%s: %s\n", file, e.what());
+      return 1;
+    }
+    bytes = std::ftell(out);
+    if (std::fclose(out) != 0) {
       std::perror(file);
       return 1;
     }
-    fpout = nullptr;
   }
   const double t3 = cpu_seconds();
   std::printf(
@@ -136,7 +141,7 @@ int main(int argc, char** argv) {
       "place %.3f s (%.2f us/sphere), sort %.3f s, write %.3f s; file %ld bytes; "
       "index %.1f MiB (cell %g, %zu cells, %zu listings); peak %.1f MiB\n",
       k.name, k.bounds, k.depth, k.min_radius, k.max_radius, k.distribution, k.seed,
-      scan ? " scan" : "", num_circles, spheres, placement_candidates(), t1 - t0,
+      scan ? " scan" : "", num_circles, spheres, p.candidates, t1 - t0,
       (t1 - t0) / num_circles * 1e6, t2 - t1, t3 - t2, bytes,
       static_cast<double>(stats.bytes) / (1 << 20), stats.cell_size, stats.cells, stats.entries,
       peak_mib());

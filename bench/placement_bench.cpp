@@ -16,27 +16,29 @@
 #include <vector>
 
 #include "bench/cases.h"
+#include "control/screen_placement.h"
 #include "core/settings.h"
 #include "display/backend.h"
 #include "display/console.h"
 #include "display/graphics.h"
+#include "display/scripted_backend.h"
 #include "packing/placement.h"
 #include "packing/random.h"
 #include "packing/sphere_index.h"
 #include "packing/table.h"
-#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {
 
 using bench::packing_case;
 
-std::vector<circle_type> table(MAX_CIRCLES + 1);
+// The packing and the generator of every benchmark here.
+packing pk(MAX_CIRCLES);
+generator gen;
 
 // The graphics screen on the scripted backend, opened once for the whole run.
 void open_screen() {
   if (display::active_screen()) return;
-  c = table.data();
   display::use_backend(
       std::make_unique<display::scripted_backend>(std::make_shared<display::script>()));
   int driver = 0, mode = 0;
@@ -47,10 +49,11 @@ void open_screen() {
 
 // One generation as the program runs it, on the case's seed.
 void generate(const packing_case& k, int spheres, bool indexed) {
-  bench::use_case(k, spheres);
+  bench::use_case(k, spheres, pk, gen);
   cleardevice();
-  enable_sphere_index(indexed);
-  place_circles();
+  pk.index.enable(indexed);
+  screen_placement screen;
+  place(pk, gen, screen);
 }
 
 void report(benchmark::State& state, long candidates, int placed) {
@@ -64,34 +67,36 @@ void generation(benchmark::State& state, const packing_case& k, int spheres, boo
   open_screen();
   for (auto _ : state) {
     state.PauseTiming();
-    bench::use_case(k, spheres);
+    bench::use_case(k, spheres, pk, gen);
     cleardevice();
-    enable_sphere_index(indexed);
+    pk.index.enable(indexed);
+    screen_placement screen;
     state.ResumeTiming();
-    place_circles();
+    place(pk, gen, screen);
   }
-  report(state, placement_candidates(), num_circles);
-  const sphere_index_stats s = sphere_index_statistics();
+  report(state, pk.candidates, pk.config.num_circles);
+  const sphere_index_stats s = pk.index.statistics();
   if (indexed) {
     state.counters["cell"] = s.cell_size;
     state.counters["entries"] = static_cast<double>(s.entries);
     state.counters["index_KiB"] = static_cast<double>(s.bytes) / 1024;
   }
-  enable_sphere_index(true);
+  pk.index.enable(true);
 }
 
 // The same candidates drawn as the generation draws them, and nothing else.
 void floor(benchmark::State& state, const packing_case& k, int spheres) {
   open_screen();
   generate(k, spheres, true);
-  const long candidates = placement_candidates();
-  const int placed = num_circles;
+  const long candidates = pk.candidates;
+  const int placed = pk.config.num_circles;
   for (auto _ : state) {
-    bench::use_case(k, spheres);
+    bench::use_case(k, spheres, pk, gen);
+    const settings& s = pk.config;
     for (long i = 0; i < candidates; ++i) {
-      double x_pos = DoDistribution() * xmax;
-      double y_pos = DoDistribution() * ymax;
-      double z_pos = zmax > 0 ? DoDistribution() * zmax : 0.0;
+      double x_pos = gen.DoDistribution(s.distMethod) * s.xmax;
+      double y_pos = gen.DoDistribution(s.distMethod) * s.ymax;
+      double z_pos = s.zmax > 0 ? gen.DoDistribution(s.distMethod) * s.zmax : 0.0;
       benchmark::DoNotOptimize(x_pos);
       benchmark::DoNotOptimize(y_pos);
       benchmark::DoNotOptimize(z_pos);
@@ -191,7 +196,7 @@ int main(int argc, char** argv) {
   }
   // POVVESK_CELL sets the index's cell size, for tuning.
   if (const char* cell = std::getenv("POVVESK_CELL")) {
-    povvesk::set_sphere_index_cell_size(std::atof(cell));
+    povvesk::pk.index.set_cell_size(std::atof(cell));
   }
   povvesk::register_all();
   benchmark::Initialize(&argc, argv);

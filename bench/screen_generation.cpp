@@ -22,13 +22,14 @@
 #endif
 
 #include "bench/cases.h"
+#include "bench/pass.h"
 #include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
+#include "display/scripted_backend.h"
 #include "display/session.h"
 #include "packing/placement.h"
 #include "packing/table.h"
-#include "tests/scripted_backend.h"
 
 namespace {
 // The process's processor time (its own work and the system's work for it, such as the
@@ -56,8 +57,6 @@ int time_generations(int argc, char** argv) {
   const char* out = argv[arg++];
   const int generations = arg < argc ? std::atoi(argv[arg]) : 9;
 
-  std::vector<circle_type> table(MAX_CIRCLES + 1);
-  c = table.data();
   if (scripted) {
     display::use_backend(
         std::make_unique<display::scripted_backend>(std::make_shared<display::script>()));
@@ -75,7 +74,7 @@ int time_generations(int argc, char** argv) {
     cleardevice();
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = cpu_ms();
-    place_circles();
+    bench::place_on_screen();
     // What the generation drew reaches the terminal at the program's next wait for a
     // key: that refresh belongs to the generation's cost.
     display::session* session = display::open_session();
@@ -93,7 +92,8 @@ int time_generations(int argc, char** argv) {
                "%s %s generations=%d wall median %.3f min %.3f max %.3f ms, cpu median %.3f min "
                "%.3f ms, spheres=%d\n",
                scripted ? "scripted" : "detected", k->name, generations, ms[ms.size() / 2],
-               ms.front(), ms.back(), cpu[cpu.size() / 2], cpu.front(), num_circles);
+               ms.front(), ms.back(), cpu[cpu.size() / 2], cpu.front(),
+               bench::the_packing().config.num_circles);
   std::fclose(f);
   return 0;
 }

@@ -32,15 +32,13 @@
 #include "display/backend.h"
 #include "display/console.h"
 #include "display/graphics.h"
+#include "display/scripted_backend.h"
 #include "packing/placement.h"
 #include "packing/random.h"
 #include "packing/table.h"
-#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {
-
-std::vector<circle_type> table(MAX_CIRCLES + 1);
 
 void set_up(bool slowest = false) {
   bench::use_case(slowest ? bench::small_radii : bench::dense_flat, 5000);
@@ -57,7 +55,6 @@ void pass(Press press) {
 }
 
 bool open_graphics() {
-  c = table.data();
   int driver = 0, mode = 0;
   registerbgidriver(&EGAVGA_driver);
   initgraph(&driver, &mode, "");
@@ -78,7 +75,7 @@ void scripted(benchmark::State& state) {
     state.ResumeTiming();
     pass([&] { keys->key('q'); });
   }
-  state.counters["spheres"] = num_circles;
+  state.counters["spheres"] = bench::the_packing().config.num_circles;
   closegraph();
 }
 
@@ -153,7 +150,7 @@ void terminal(benchmark::State& state) {
         state.ResumeTiming();
         pass([&] { pty.press('q'); });
       }
-      state.counters["spheres"] = num_circles;
+      state.counters["spheres"] = bench::the_packing().config.num_circles;
       closegraph();
     }
     bytes = pty.bytes();

@@ -31,6 +31,7 @@
 #include "display/composition.h"
 #include "display/console.h"
 #include "display/graphics.h"
+#include "display/scripted_backend.h"
 #include "display/terminal/cell_encoder.h"
 #include "display/terminal/kitty.h"
 #include "display/terminal/picture_bands.h"
@@ -41,7 +42,6 @@
 #include "packing/placement.h"
 #include "packing/random.h"
 #include "packing/table.h"
-#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {
@@ -49,8 +49,6 @@ namespace {
 // The screen at the prompt after the redraw, made as a pass makes it.
 const display::screen& redrawn() {
   static const display::screen s = [] {
-    static std::vector<circle_type> table(MAX_CIRCLES + 1);
-    c = table.data();
     display::use_backend(
         std::make_unique<display::scripted_backend>(std::make_shared<display::script>(), 80, 30));
     int driver = 0, mode = 0;

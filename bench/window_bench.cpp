@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "bench/cases.h"
+#include "bench/pass.h"
 #include "core/settings.h"
 #include "display/console.h"
 #include "display/graphics.h"
+#include "display/scripted_backend.h"
 #include "display/window/window_backend.h"
 #include "packing/placement.h"
 #include "packing/table.h"
-#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {
@@ -54,8 +55,6 @@ void chill_caches() {
 // without, the scripted screen keeps them warm from the last generation while the
 // window's frame has pushed that out.
 void generation(benchmark::State& state, backend_maker make, bool cold) {
-  std::vector<circle_type> table(MAX_CIRCLES + 1);
-  c = table.data();
   std::unique_ptr<display::backend> b = make();
   if (!b) {
     state.SkipWithError("no window could be opened");
@@ -76,16 +75,15 @@ void generation(benchmark::State& state, backend_maker make, bool cold) {
     state.ResumeTiming();
 
     cleardevice();
-    place_circles();
+    bench::place_on_screen();
 
     state.PauseTiming();
-    placed = num_circles;
+    placed = bench::the_packing().config.num_circles;
     shown.present(*display::active_screen(), true);
     state.ResumeTiming();
   }
   state.counters["spheres"] = placed;
   closegraph();
-  c = nullptr;
 }
 
 BENCHMARK_CAPTURE(generation, scripted, scripted, true)->Unit(benchmark::kMillisecond);

@@ -9,16 +9,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "control/again.h"
 #include "control/options.h"
 #include "control/output_file.h"
 #include "control/program.h"
 #include "core/settings.h"
-#include "display/console.h"
 #include "display/graphics.h"
+#include "display/stop_signals.h"
+#include "packing/pcg64.h"
 #include "packing/placement.h"
+#include "packing/sort.h"
+#include "packing/stats.h"
 #include "packing/table.h"
+#include "writer/formats.h"
+#include "writer/pov_writer.h"
 
 namespace povvesk {
 
@@ -41,9 +49,7 @@ progress_line progress;
 char clear_text[128];
 volatile std::sig_atomic_t clear_length = 0;
 
-constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction saved_actions[std::size(stop_signals)];
-bool handlers_set = false;
+display::stop_signal_handlers handlers;
 
 // A stop while the line shows: the line is cleared, then the signal ends the process
 // as it would have (it is blocked in here, and comes once the handler returns).
@@ -51,27 +57,6 @@ void clear_and_stop(int sig) {
   if (clear_length > 0) (void)!write(STDERR_FILENO, clear_text, clear_length);
   std::signal(sig, SIG_DFL);
   std::raise(sig);
-}
-
-void set_handlers() {
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
-    sigaction(stop_signals[i], nullptr, &saved_actions[i]);
-    // A signal the caller ignores (nohup's hangup) stays ignored.
-    if (saved_actions[i].sa_handler != SIG_DFL) continue;
-    struct sigaction action {};
-    action.sa_handler = clear_and_stop;
-    sigemptyset(&action.sa_mask);
-    sigaction(stop_signals[i], &action, nullptr);
-  }
-  handlers_set = true;
-}
-
-void restore_handlers() {
-  if (!handlers_set) return;
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
-    sigaction(stop_signals[i], &saved_actions[i], nullptr);
-  }
-  handlers_set = false;
 }
 
 void show_progress(int placed) {
@@ -89,7 +74,7 @@ void show_progress(int placed) {
   // Blanks over the rest of a longer line before it.
   std::fprintf(stderr, "%s%*s", line, std::max(0, old_length - (length - 1)), "");
   std::fflush(stderr);
-  if (!progress.shown) set_handlers();
+  if (!progress.shown) handlers.set(clear_and_stop, true);
   progress.shown = true;
   const int width = std::max(length - 1, old_length);
   clear_length = 0;
@@ -104,54 +89,164 @@ void clear_progress() {
     std::fwrite(clear_text, 1, static_cast<std::size_t>(clear_length), stderr);
     std::fflush(stderr);
   }
-  restore_handlers();
+  handlers.restore();
   progress = {};
   clear_length = 0;
 }
 
+// No screen: the placement draws nothing, says nothing and never looks at the
+// keyboard; on a terminal it shows its progress line.
+struct batch_placement : quiet_placement {
+  bool show = false;
+  void placed(const circle_type&, int n) {
+    if (show) show_progress(n + 1);
+  }
+};
+
 }  // namespace
 
-int batch_main(const char* name) {
+namespace {
+
+// A seed from the system's random source, so that runs started in the same second
+// differ: 16 bits for the DOS generator, 64 for pcg64. getentropy, which glibc and
+// the web page's C library both have (the latter no getrandom), fills the 8 bytes in
+// one call.
+std::uint64_t fresh_seed(bool pcg64) {
+  std::uint64_t seed = 0;
+  // getentropy, which glibc and the page's C library both have, reads getrandom's source.
+  if (getentropy(&seed, sizeof seed) != 0) {
+    // No random source (a system before getrandom): the clock's nanoseconds.
+    seed = static_cast<std::uint64_t>(clock_type::now().time_since_epoch().count());
+  }
+  return pcg64 ? seed : seed & dos_seed_max;
+}
+
+// The file's format, with the word the again-line needs to choose it when the name
+// would choose another.
+packing_format format_for(const char* name, const run_options& o, std::string& word) {
+  const packing_format by_name = format_of_name(name);
+  if (!o.format || *o.format == by_name) return by_name;
+  static constexpr const char* words[] = {"pov", "csv", "xyz", "vtk"};
+  word = words[static_cast<int>(*o.format)];
+  return *o.format;
+}
+
+// Writes the packing in `format` over the file at `name` as it is now: the include
+// file in its sorted order (the packing is sorted here), the others in the order placed;
+// the include file's colours go on from the placement's generator.
+template <typename Colours>
+bool write_file(const char* name, packing& p, packing_format format, Colours colours) {
+  const std::span<const circle_type> placed(p.c.data(), static_cast<std::size_t>(p.N));
+  const region_extent region{p.config.xmax, p.config.ymax, p.config.zmax};
+  if (format == packing_format::pov) {
+    // As the pass's sort and redraw leave them for the write key.
+    sort_packing(p);
+    p.N = p.config.num_circles;
+  }
+  return replace_output(name, [&](std::FILE* stream) {
+    try {
+      switch (format) {
+        case packing_format::pov: {
+          file_sink sink(stream);
+          pov_writer(sink, p.config.raytracer_kind).write_pov_data(p, colours);
+          break;
+        }
+        case packing_format::csv:
+          write_csv(stream, placed);
+          break;
+        case packing_format::xyz:
+          write_xyz(stream, placed, region);
+          break;
+        case packing_format::vtp:
+          write_vtp(stream, placed, region);
+          break;
+      }
+    } catch (const write_error&) {
+      return false;
+    }
+    return true;
+  });
+}
+
+// Says the packing's figures: a few lines on standard error, or JSON into `file`
+// (replaced whole, as the packing's file is). False, with the reason said, when the file
+// cannot be written.
+bool report_figures(const packing_figures& figures, const std::string& file) {
+  if (file.empty()) {
+    const std::string text = figures_text(figures);
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    return true;
+  }
+  const std::string json = figures_json(figures);
+  const bool ok = replace_output(file.c_str(), [&](std::FILE* stream) {
+    return std::fwrite(json.data(), 1, json.size(), stream) == json.size();
+  });
+  if (!ok) std::fprintf(stderr, "povvesk: %s: %s\n", file.c_str(), std::strerror(errno));
+  return ok;
+}
+
+}  // namespace
+
+int batch_main(const char* name, run_state& state, const run_options& options) {
+  // Standard output may be the packing: nothing else goes there.
+  say_messages_on_standard_error(true);
   if (!check_output_untouched(name)) {
-    const int reason = errno;
-    std::printf("## Error!  Can't open %s ... aborting\n", name);
-    std::fflush(stdout);
-    std::fprintf(stderr, "povvesk: %s: %s\n", name, std::strerror(reason));
+    report_open_error(name, errno);
+    say_messages_on_standard_error(false);
     return 1;
   }
-  table_slots = std::max(MAX_CIRCLES, static_cast<int>(num_circles));
-  std::vector<circle_type> table(static_cast<std::size_t>(table_slots) + 1);
-  c = table.data();
-  // No screen: the placement's outlines and console lines go nowhere, and it never
-  // looks at the keyboard.
-  silence_console(true);
-  set_keyboard_polling(false);
-  xmax = getmaxx();
-  ymax = getmaxy();
-
-  const std::int32_t asked = num_circles;
-  if (isatty(STDERR_FILENO)) {
-    progress.asked = asked;
-    progress.start = clock_type::now();
-    set_placement_hook(show_progress);
+  // The figures' file too is checked before the placement, which may take a while.
+  if (!options.stats_file.empty() && !check_output_untouched(options.stats_file.c_str())) {
+    report_open_error(options.stats_file.c_str(), errno);
+    say_messages_on_standard_error(false);
+    return 1;
   }
-  generate_circles();
-  set_placement_hook(nullptr);
-  clear_progress();
-  note_pass(asked);
-  // As the pass's sort and redraw leave them for the write key.
-  std::qsort(c, static_cast<std::size_t>(num_circles), sizeof(circle_type), sort_function);
-  N = num_circles;
+  if (!options.width) state.config.xmax = getmaxx();
+  if (!options.height) state.config.ymax = getmaxy();
+  run_choices choices;
+  choices.pcg64 = options.pcg64;
+  const packing_format format = format_for(name, options, choices.format);
+  packing p(std::max(MAX_CIRCLES, static_cast<int>(state.config.num_circles)));
+  p.config = state.config;
 
-  const bool written = write_packing(name);
+  batch_placement watch;
+  if (isatty(STDERR_FILENO)) {
+    progress.asked = state.config.num_circles;
+    progress.start = clock_type::now();
+    watch.show = true;
+  }
+  const std::uint64_t seed = options.seed ? *options.seed : fresh_seed(options.pcg64);
+  pcg64 wide(seed);
+  state.gen.srand(static_cast<std::uint16_t>(seed));
+  const clock_type::time_point started = clock_type::now();
+  const placement_outcome outcome =
+      options.pcg64 ? place(p, wide, watch) : place(p, state.gen, watch);
+  const double seconds = std::chrono::duration<double>(clock_type::now() - started).count();
+  clear_progress();
+  state.config.num_circles = p.config.num_circles;
+  choices.filled = outcome.filled;
+  note_pass(seed, p.config, outcome.asked, choices);
+
+  bool figures_said = true;
+  if (options.stats) {
+    const packing_figures figures = figures_of(
+        {p.c.data(), static_cast<std::size_t>(p.N)}, {p.config.xmax, p.config.ymax, p.config.zmax},
+        p.config.constrain, {outcome.asked, p.candidates, seconds});
+    figures_said = report_figures(figures, options.stats_file);
+  }
+
+  bool written;
+  if (options.pcg64) {
+    written = write_file(name, p, format, [&wide] { return wide.even_fraction(); });
+  } else {
+    written = write_file(name, p, format, [&state] { return state.gen.EvenDistribution(); });
+  }
   const int reason = errno;
   report_write(name, written, reason);
-
-  silence_console(false);
-  set_keyboard_polling(true);
-  c = nullptr;
-  table_slots = MAX_CIRCLES;
-  return written ? 0 : 1;
+  say_messages_on_standard_error(false);
+  if (!written || !figures_said) return 1;
+  return outcome.gave_up ? 3 : 0;
 }
 
 }  // namespace povvesk

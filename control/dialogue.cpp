@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "control/answers.h"
-#include "core/ending.h"
+#include "control/ending.h"
 #include "core/settings.h"
 #include "display/console.h"
 #include "display/graphics.h"
@@ -62,8 +62,13 @@ void movetoxy(int x, int y) {
   bios_set_cursor(0, y, x);
 }
 
-void get_user_input() {
+void get_user_input(settings& s) {
   char buf[buf_size] = "";
+  auto& [num_circles, min_radius, max_radius, bailout_max, num_textures, raytracer_kind, distMethod,
+         zmax, constrain, xmax, ymax, fill, palette] = s;
+  (void)bailout_max;
+  (void)fill;
+  (void)palette;  // not asked for: the include file takes it while it fits the textures
 
   xmax = getmaxx();
   ymax = getmaxy();

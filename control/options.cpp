@@ -11,8 +11,9 @@
 #include <limits>
 #include <type_traits>
 
+#include "control/again.h"
+#include "core/command_line.h"
 #include "core/settings.h"
-#include "packing/random.h"
 #include "packing/table.h"
 
 namespace povvesk {
@@ -33,6 +34,16 @@ enum code : int {
   opt_batch,
   opt_help,
   opt_version,
+  opt_palette,
+  opt_grow,
+  // A run without a screen's own.
+  opt_format,
+  opt_width,
+  opt_height,
+  opt_tries,
+  opt_fill,
+  opt_generator,
+  opt_stats,
 };
 
 const option long_options[] = {
@@ -48,34 +59,63 @@ const option long_options[] = {
     {"batch", no_argument, nullptr, opt_batch},
     {"help", no_argument, nullptr, opt_help},
     {"version", no_argument, nullptr, opt_version},
+    {"palette", required_argument, nullptr, opt_palette},
+    {"grow", required_argument, nullptr, opt_grow},
+    {"format", required_argument, nullptr, opt_format},
+    {"width", required_argument, nullptr, opt_width},
+    {"height", required_argument, nullptr, opt_height},
+    {"tries", required_argument, nullptr, opt_tries},
+    {"fill", required_argument, nullptr, opt_fill},
+    {"generator", required_argument, nullptr, opt_generator},
+    {"stats", optional_argument, nullptr, opt_stats},
     {nullptr, 0, nullptr, 0},
 };
 
-// What each option with a value takes, as the error line says it.
-const char* range_of(int code, bool batch) {
+// The setting of each option with a value.
+setting_option setting_of(int code) {
   switch (code) {
     case opt_ray_tracer:
-      return "the ray tracer is 1 (POV-Ray 2.0) or 2 (POV-Ray 1.0)";
+      return setting_option::ray_tracer;
     case opt_bounds:
-      return "the type of bounds is 1, 2 or 3";
+      return setting_option::bounds_type;
     case opt_depth:
-      return "the depth is a number of 0 or more";
+      return setting_option::depth;
     case opt_textures:
-      return "the number of textures is 1 to 32767";
+      return setting_option::textures;
     case opt_spheres:
-      return batch ? "the number of spheres is 1 to 1000000 with --batch"
-                   : "the number of spheres is 1 to 5000 (up to 1000000 with --batch)";
+      return setting_option::spheres;
     case opt_min_radius:
-      return "the smallest radius is 0.01 to 10";
+      return setting_option::min_radius;
     case opt_max_radius:
-      return "the largest radius is from the smallest radius to 75";  // a missing value
+      return setting_option::max_radius;
     case opt_distribution:
-      return "the distribution is 1, 2 or 3";
-    case opt_seed:
-      return "the seed is 0 to 65535";
+      return setting_option::distribution;
+    case opt_width:
+      return setting_option::width;
+    case opt_height:
+      return setting_option::height;
+    case opt_tries:
+      return setting_option::tries;
+    case opt_fill:
+      return setting_option::fill;
     default:
-      return "";
+      return setting_option::seed;
   }
+}
+
+const char* const grow_range = "the replay of the growth takes 0 to 3600 seconds";
+
+// What each option with a value takes, as the error line says it. The largest
+// radius's range names the smallest radius once both are known; before, it does not.
+std::string range_of(int code, bool batch) {
+  if (code == opt_max_radius) return "the largest radius is from the smallest radius to 75";
+  if (code == opt_palette) return "the palette is a colour #rrggbb for each texture";
+  if (code == opt_grow) return grow_range;
+  if (code == opt_format) return format_range;
+  if (code == opt_generator) return generator_range;
+  if (code >= opt_width && code <= opt_fill) return option_range(setting_of(code), batch);
+  if (code < opt_ray_tracer || code > opt_seed) return "";
+  return option_range(setting_of(code), batch);
 }
 
 std::string name_of(int code) {
@@ -99,6 +139,22 @@ bool read_integer(const char* text, long& value) {
   value = std::strtol(text, &end, 10);
   if (errno == ERANGE) value = *text == '-' ? -1 : std::numeric_limits<long>::max();
   return *end == '\0';
+}
+
+// A whole decimal number from 0 to `most`, unsigned, and nothing else.
+bool read_unsigned(const char* text, std::uint64_t most, std::uint64_t& value) {
+  const char* p = text;
+  if (*p == '+') ++p;
+  if (*p == '\0') return false;
+  for (const char* q = p; *q; ++q) {
+    if (*q < '0' || *q > '9') return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(p, &end, 10);
+  if (errno == ERANGE || *end != '\0' || v > most) return false;
+  value = v;
+  return true;
 }
 
 // A decimal number (digits, a point, an exponent), whole and finite, and nothing else:
@@ -127,41 +183,9 @@ std::string value_error(int code, const char* value, const std::string& what, bo
   return line + range_of(code, batch);
 }
 
-// The settings noted of the last pass placed.
-struct pass_record {
-  bool noted = false;
-  std::uint16_t seed = 0;
-  std::int16_t raytracer_kind = 1, constrain = 1, num_textures = 1, distMethod = 1;
-  double zmax = 0, min_radius = 0.01, max_radius = 75;
-  std::int32_t asked = 0, placed = 0;
-  int tries = 0;
-};
-pass_record last_pass;
-
-// The shortest text that strtod reads back to the same double: a whole number in
-// plain digits (400, not 4e+02), else %g with the fewest significant digits that do it
-// (17 always do).
-std::string real_text(double value) {
-  char text[40];
-  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-    std::snprintf(text, sizeof text, "%.0f", value);
-    return text;
-  }
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    if (std::strtod(text, nullptr) == value) break;
-  }
-  return text;
-}
-
-std::string ordinal(long n) {
-  const long tens = n % 100, units = n % 10;
-  const char* suffix = tens >= 11 && tens <= 13 ? "th"
-                       : units == 1             ? "st"
-                       : units == 2             ? "nd"
-                       : units == 3             ? "rd"
-                                                : "th";
-  return std::to_string(n) + suffix;
+// The same for a value out of its range, in the words the library uses too.
+std::string range_error(int code, const char* value, bool batch, double min_radius = 0.01) {
+  return povvesk::value_error(setting_of(code), value, batch, min_radius);
 }
 
 }  // namespace
@@ -172,7 +196,8 @@ const char* help_text() {
          "Packs a region with random spheres that touch one another, shows the packing\n"
          "on the screen (a desktop window, or this terminal) and, when you press W,\n"
          "writes it to OUTFILE as an include file for the POV-Ray ray tracer.\n"
-         "Until then an existing OUTFILE keeps its content. Every setting is asked\n"
+         "Until then an existing OUTFILE keeps its content; OUTFILE - is standard\n"
+         "output (povvesk --batch - | gzip > vesk.inc.gz). Every setting is asked\n"
          "for on the screen; an option below is the first value the dialogue offers\n"
          "(Return keeps it). With --batch nothing is asked.\n"
          "\n"
@@ -181,16 +206,39 @@ const char* help_text() {
          "                        in the box, 3 whole spheres in the ball (default 1)\n"
          "      --depth=Z         depth of the region (zmax), 0 or more (default 0)\n"
          "      --textures=N      number of textures, 1 to 32767 (default 1)\n"
-         "      --spheres=N       number of spheres, 1 to 5000, with --batch 1 to 1000000\n"
+         "      --spheres=N       number of spheres, 1 to 5000, with --batch 1 to 10000000\n"
          "                        (default 200)\n"
          "      --min-radius=R    smallest radius, 0.01 to 10 (default 0.01)\n"
          "      --max-radius=R    largest radius, the smallest radius to 75 (default 75)\n"
          "      --distribution=N  candidate centres: 1 even, 2 the mean of 5 draws,\n"
          "                        3 the mean of 10 draws (default 1)\n"
          "      --seed=N          the first pass's random sequence, 0 to 65535\n"
-         "                        (default: the clock's second)\n"
+         "                        (default: the clock's second; with --batch, a seed\n"
+         "                        from the system's random source)\n"
          "      --batch           no screen, no dialogue, no input: place the spheres,\n"
          "                        write OUTFILE and end\n"
+         "      --palette=COLOURS\n"
+         "                        the textures' colours in place of random ones: #rrggbb\n"
+         "                        for each texture, separated by commas (#ff8000,#3366cc)\n"
+         "      --grow=SECONDS    after each placement, show the growth again over about\n"
+         "                        SECONDS (0 to 3600; default 0, none); a key skips it.\n"
+         "                        Not with --batch\n"
+         "\n"
+         "Only with --batch:\n"
+         "      --format=F        pov (the include file), csv, xyz (extended XYZ) or vtk\n"
+         "                        (VTK PolyData, .vtp): every double at full precision,\n"
+         "                        in the order placed (default: by OUTFILE's extension,\n"
+         "                        .csv, .xyz or .vtp; else pov)\n"
+         "      --width=W         the region's x extent, above 0 up to 1e9 (default 639)\n"
+         "      --height=H        the region's y extent, above 0 up to 1e9 (default 479)\n"
+         "      --tries=N         candidates for one sphere before giving up,\n"
+         "                        1 to 100000000 (default 12000)\n"
+         "      --fill=F          stop once the spheres fill the fraction F of the\n"
+         "                        region's volume (its area when flat), 0 < F < 1\n"
+         "      --generator=G     dos (seeds 0 to 65535, the default) or pcg64 (seeds 0\n"
+         "                        to 18446744073709551615, fractions of 53 bits)\n"
+         "      --stats[=FILE]    the packing's figures on standard error, or as JSON\n"
+         "                        into FILE\n"
          "  -h, --help            show this text\n"
          "      --version         show the version\n"
          "\n"
@@ -199,8 +247,13 @@ const char* help_text() {
          "blanks around a value are wrong. A wrong option or value ends the program\n"
          "with status 2 before anything starts. After the file is written (or cannot\n"
          "be), a line on standard error gives the command that makes it again.\n"
+         "Exit status: 0 done; 1 no file name (the usage), a file that cannot be\n"
+         "opened or written, no screen, or a key pressed during placement; 2 a wrong\n"
+         "option or value; 3 with --batch, a sphere found no room (the file holds\n"
+         "those placed).\n"
          "\n"
-         "The manual: man povvesk\n";
+         "The manual: man povvesk once installed; in the build folder, before that,\n"
+         "man build-run/povvesk.1 (or the povvesk.1 beside this program).\n";
 }
 
 command_kind parse_command_line(int argc, char** argv, run_options& options, std::string& error) {
@@ -210,7 +263,11 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
   // their ranges depend on --batch and --min-radius, which may come later.
   const char* spheres_text = nullptr;
   const char* max_radius_text = nullptr;
+  const char* grow_text = nullptr;  // --grow is no option of the batch run
   long spheres = 0;
+  const char* seed_text = nullptr;
+  // The options only a run without a screen takes, the first of them as given.
+  std::string batch_only;
 
   optind = 0;  // a fresh scan (glibc), also when called again in one process
   opterr = 0;  // the errors are said here, in one line
@@ -225,25 +282,27 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
     const char* arg = argv[optind - 1];
     long n = 0;
     double real = 0;
-    auto integer = [&](long low, long high, auto& setting) {
+    // Each value is checked against its option's range, in the words the library's
+    // settings are checked with.
+    auto integer = [&](auto& setting) {
       if (!read_integer(value, n)) {
         error = value_error(code, value, not_whole(value), false);
         return false;
       }
-      if (n < low || n > high) {
-        error = value_error(code, value, "", false);
+      if (!in_option_range(setting_of(code), static_cast<double>(n), false)) {
+        error = range_error(code, value, false);
         return false;
       }
       setting = static_cast<std::remove_reference_t<decltype(*setting)>>(n);
       return true;
     };
-    auto number = [&](double low, double high, std::optional<double>& setting) {
+    auto number = [&](std::optional<double>& setting) {
       if (!read_real(value, real)) {
         error = value_error(code, value, "not a number", false);
         return false;
       }
-      if (real < low || real > high) {
-        error = value_error(code, value, "", false);
+      if (code != opt_max_radius && !in_option_range(setting_of(code), real, false)) {
+        error = range_error(code, value, false);
         return false;
       }
       setting = real;
@@ -263,19 +322,19 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
         options.batch = true;
         break;
       case opt_ray_tracer:
-        ok = integer(1, 2, options.raytracer_kind);
+        ok = integer(options.raytracer_kind);
         break;
       case opt_bounds:
-        ok = integer(1, 3, options.constrain);
+        ok = integer(options.constrain);
         break;
       case opt_textures:
-        ok = integer(1, 32767, options.num_textures);
+        ok = integer(options.num_textures);
         break;
       case opt_distribution:
-        ok = integer(1, 3, options.distMethod);
+        ok = integer(options.distMethod);
         break;
       case opt_seed:
-        ok = integer(0, 65535, options.seed);
+        seed_text = value;  // checked once the generator is known
         break;
       case opt_spheres:
         if (!read_integer(value, spheres)) {
@@ -285,14 +344,65 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
         spheres_text = value;
         break;
       case opt_depth:
-        ok = number(0, HUGE_VAL, options.zmax);
+        ok = number(options.zmax);
         break;
       case opt_min_radius:
-        ok = number(0.01, 10, options.min_radius);
+        ok = number(options.min_radius);
         break;
       case opt_max_radius:
-        ok = number(-HUGE_VAL, HUGE_VAL, options.max_radius);
+        ok = number(options.max_radius);  // checked once the smallest radius is known
         max_radius_text = value;
+        break;
+      case opt_palette:
+        options.palette.emplace();
+        ok = read_palette(value, *options.palette, error);
+        break;
+      case opt_grow:
+        if (!read_real(value, real)) {
+          error = value_error(code, value, "not a number", false);
+          ok = false;
+        } else if (real < 0 || real > 3600) {
+          error = value_error(code, value, "", false);
+          ok = false;
+        }
+        options.grow_seconds = real;
+        grow_text = value;
+        break;
+      case opt_format:
+        if (const auto f = format_named(value)) {
+          options.format = *f;
+        } else {
+          error = value_error(code, value, "", false);
+          ok = false;
+        }
+        break;
+      case opt_generator:
+        if (std::strcmp(value, "dos") == 0 || std::strcmp(value, "pcg64") == 0) {
+          options.pcg64 = std::strcmp(value, "pcg64") == 0;
+        } else {
+          error = value_error(code, value, "", false);
+          ok = false;
+        }
+        break;
+      case opt_width:
+        ok = number(options.width);
+        break;
+      case opt_height:
+        ok = number(options.height);
+        break;
+      case opt_fill:
+        ok = number(options.fill);
+        break;
+      case opt_tries:
+        ok = integer(options.tries);
+        break;
+      case opt_stats:
+        options.stats = true;
+        options.stats_file = value != nullptr ? value : "";
+        if (value != nullptr && *value == '\0') {
+          error = "--stats=: needs a file name (or --stats alone, for standard error)";
+          ok = false;
+        }
         break;
       case ':':
         error = name_of(optopt) + ": needs a value; " + range_of(optopt, false);
@@ -319,96 +429,82 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
       }
     }
     if (!ok) return command_kind::wrong;
+    if (code >= opt_format && batch_only.empty()) {
+      batch_only = name_of(code) + (value != nullptr ? " " + shell_word(value) : std::string());
+    }
   }
   for (int i = optind; i < argc; ++i) files.emplace_back(argv[i]);
 
+  if (!batch_only.empty() && !options.batch) {
+    error = batch_only + ": only with --batch (the dialogue's region and file are the screen's)";
+    return command_kind::wrong;
+  }
+  if (seed_text != nullptr) {
+    const std::uint64_t most = options.pcg64 ? pcg64_seed_max : dos_seed_max;
+    const char* const range = options.pcg64 ? pcg64_seed_range : "the seed is 0 to 65535";
+    std::uint64_t seed = 0;
+    if (!read_unsigned(seed_text, most, seed)) {
+      long ignored;
+      const char* what = read_integer(seed_text, ignored) ? "" : not_whole(seed_text);
+      error = "--seed " + shell_word(seed_text) + ": " + (*what ? std::string(what) + "; " : "") +
+              range;
+      return command_kind::wrong;
+    }
+    options.seed = seed;
+  }
+
   if (spheres_text != nullptr) {
-    const long limit = options.batch ? MAX_BATCH_CIRCLES : MAX_CIRCLES;
-    if (spheres < 1 || spheres > limit) {
-      error = value_error(opt_spheres, spheres_text, "", options.batch);
+    if (!in_option_range(setting_option::spheres, static_cast<double>(spheres), options.batch)) {
+      error = range_error(opt_spheres, spheres_text, options.batch);
       return command_kind::wrong;
     }
     options.num_circles = static_cast<std::int32_t>(spheres);
   }
   if (max_radius_text != nullptr) {
-    const double smallest = options.min_radius.value_or(min_radius);
-    if (*options.max_radius < smallest || *options.max_radius > 75) {
-      error = name_of(opt_max_radius) + " " + shell_word(max_radius_text) +
-              ": the largest radius is from the smallest radius (" + real_text(smallest) +
-              ") to 75";
+    const double smallest = options.min_radius.value_or(settings{}.min_radius);
+    if (!in_option_range(setting_option::max_radius, *options.max_radius, options.batch,
+                         smallest)) {
+      error = range_error(opt_max_radius, max_radius_text, options.batch, smallest);
       return command_kind::wrong;
     }
   }
-  // Standard input is no name for the output.
-  if (files.size() != 1 || files[0] == "-") return command_kind::usage;
+  if (options.palette) {
+    const auto wrong = palette_error(*options.palette, options.num_textures.value_or(1));
+    if (wrong) {
+      error = *wrong;
+      return command_kind::wrong;
+    }
+  }
+  if (grow_text != nullptr && options.batch) {
+    error = "--grow " + shell_word(grow_text) +
+            ": the replay of the growth is shown on the screen; --batch has none";
+    return command_kind::wrong;
+  }
+  if (files.size() != 1) return command_kind::usage;
   options.file = files[0];
   return command_kind::run;
 }
 
-void apply_options(const run_options& o) {
-  if (o.raytracer_kind) raytracer_kind = *o.raytracer_kind;
-  if (o.constrain) constrain = *o.constrain;
-  if (o.zmax) zmax = *o.zmax;
-  if (o.num_textures) num_textures = *o.num_textures;
-  if (o.num_circles) num_circles = *o.num_circles;
-  if (o.min_radius) min_radius = *o.min_radius;
-  if (o.max_radius) max_radius = *o.max_radius;
+void apply_options(const run_options& o, run_state& state) {
+  settings& s = state.config;
+  if (o.raytracer_kind) s.raytracer_kind = *o.raytracer_kind;
+  if (o.constrain) s.constrain = *o.constrain;
+  if (o.zmax) s.zmax = *o.zmax;
+  if (o.num_textures) s.num_textures = *o.num_textures;
+  if (o.num_circles) s.num_circles = *o.num_circles;
+  if (o.min_radius) s.min_radius = *o.min_radius;
+  if (o.max_radius) s.max_radius = *o.max_radius;
   // The dialogue keeps the largest radius at the smallest or above; so do the options.
-  if (max_radius < min_radius) max_radius = min_radius;
-  if (o.distMethod) distMethod = *o.distMethod;
-  if (o.seed) {
-    set_next_seed(*o.seed);
-  } else {
-    forget_next_seed();  // one given to an earlier run in this process is not this run's
-  }
-}
-
-void note_pass(std::int32_t asked) {
-  last_pass = {true, last_seed(), raytracer_kind, constrain, num_textures, distMethod,
-               zmax, min_radius,  max_radius,     asked,     num_circles,  bailout_max};
-}
-
-std::vector<std::pair<std::string, std::string>> again_options() {
-  if (!last_pass.noted) return {};
-  const pass_record& p = last_pass;
-  return {
-      {"seed", std::to_string(p.seed)},
-      {"ray-tracer", std::to_string(p.raytracer_kind)},
-      {"bounds", std::to_string(p.constrain)},
-      {"depth", real_text(p.zmax)},
-      {"textures", std::to_string(p.num_textures)},
-      {"spheres", std::to_string(p.asked)},
-      {"min-radius", real_text(p.min_radius)},
-      {"max-radius", real_text(p.max_radius)},
-      {"distribution", std::to_string(p.distMethod)},
-  };
-}
-
-std::string again_line(const std::string& file) {
-  const pass_record& p = last_pass;
-  std::string line = file + ": ";
-  if (p.placed < p.asked) {
-    line += std::to_string(p.placed) + " of " + std::to_string(p.asked) +
-            " spheres: no room for the " + ordinal(p.placed + 1L) + " after " +
-            std::to_string(p.tries) + " tries";
-  } else {
-    line += std::to_string(p.placed) + (p.placed == 1 ? " sphere" : " spheres");
-  }
-  line += "; again with: povvesk --batch";
-  for (const auto& [name, value] : again_options()) line += " --" + name + " " + value;
-  // A name that starts with a dash would be read as an option.
-  return line + " " + shell_word(file.starts_with("-") ? "./" + file : file);
-}
-
-std::string shell_word(const std::string& text) {
-  bool safe = !text.empty() && text[0] != '~';
-  for (const char ch : text) {
-    safe = safe && (std::isalnum(static_cast<unsigned char>(ch)) || std::strchr("_-+=.,/:@%^", ch));
-  }
-  if (safe) return text;
-  std::string word = "'";
-  for (const char ch : text) word += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return word + "'";
+  if (s.max_radius < s.min_radius) s.max_radius = s.min_radius;
+  if (o.distMethod) s.distMethod = *o.distMethod;
+  // The dialogue's passes take 16-bit seeds; a run without a screen reads its own.
+  if (o.seed && *o.seed <= dos_seed_max) state.next_seed = static_cast<std::uint16_t>(*o.seed);
+  if (o.palette) s.palette = *o.palette;
+  state.grow_seconds = o.grow_seconds;
+  if (o.width) s.xmax = *o.width;
+  if (o.height) s.ymax = *o.height;
+  if (o.tries) s.bailout_max = *o.tries;
+  if (o.fill) s.fill = *o.fill;
 }
 
 }  // namespace povvesk

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "control/again.h"
+#include "control/run_state.h"
+#include "writer/formats.h"
+
 namespace povvesk {
 
 // What a command line asks for; the settings it names, each checked against its range.
@@ -16,9 +20,19 @@ struct run_options {
   std::optional<std::int16_t> raytracer_kind, constrain, num_textures, distMethod;
   std::optional<std::int32_t> num_circles;
   std::optional<double> zmax, min_radius, max_radius;
-  std::optional<std::uint16_t> seed;
+  std::optional<std::uint64_t> seed;                  // 0 to 65535, with pcg64 to 2^64 - 1
+  std::optional<std::vector<std::uint32_t>> palette;  // the textures' colours, 0xrrggbb
+  double grow_seconds = 0;                            // the replay of each placement
   bool batch = false;
   std::string file;  // the output file
+
+  // A run without a screen's own options.
+  std::optional<packing_format> format;  // --format; else the file's extension says
+  std::optional<double> width, height, fill;
+  std::optional<std::int32_t> tries;
+  bool pcg64 = false;      // --generator pcg64
+  bool stats = false;      // --stats: the packing's figures
+  std::string stats_file;  // --stats=FILE: as JSON into FILE; empty: on standard error
 };
 
 enum class command_kind {
@@ -36,29 +50,9 @@ command_kind parse_command_line(int argc, char** argv, run_options& options, std
 
 // Makes the options the settings' values (the dialogue's first values) and the seed
 // the first pass's.
-void apply_options(const run_options& options);
+void apply_options(const run_options& options, run_state& state);
 
 // The usage line and every option with its range and default.
 const char* help_text();
-
-// Notes the pass just placed: the settings it ran with, `asked` spheres asked for, and
-// the seed its reseed used. Called once a pass's placement is done.
-void note_pass(std::int32_t asked);
-
-// The options that make the last pass's packing again, in this order, names without
-// the dashes: seed, ray-tracer, bounds, depth, textures, spheres (the number asked
-// for, so that a pass that gave up gives up the same way), min-radius, max-radius,
-// distribution. Values as the command line reads them back to the same settings.
-// Empty before any pass.
-std::vector<std::pair<std::string, std::string>> again_options();
-
-// The line said after the last pass is written (or fails to be) to `file`, without
-// "povvesk: " and its line end: "vesk.inc: 812 spheres; again with: povvesk --batch
-// --seed 4711 ... vesk.inc", with how it gave up in place of the count when it did.
-std::string again_line(const std::string& file);
-
-// `text` as one word of a shell command: as it is when that is safe, else in single
-// quotes.
-std::string shell_word(const std::string& text);
 
 }  // namespace povvesk

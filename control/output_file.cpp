@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace povvesk {
@@ -60,6 +61,24 @@ class held_signals {
   sigset_t saved_;
 };
 
+// Ignores, while it lives, the signal that a pipe with no reader left sends: the write
+// then fails with its reason, which is reported, instead of ending the program unsaid.
+class ignored_broken_pipe {
+ public:
+  ignored_broken_pipe() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &saved_);
+  }
+  ~ignored_broken_pipe() { sigaction(SIGPIPE, &saved_, nullptr); }
+  ignored_broken_pipe(const ignored_broken_pipe&) = delete;
+  ignored_broken_pipe& operator=(const ignored_broken_pipe&) = delete;
+
+ private:
+  struct sigaction saved_ {};
+};
+
 // Writes into the stream and makes sure all of it reached the file: every write, the
 // flush, the sync (when `sync`) and the close. On failure errno tells the first step's
 // reason (a write that failed without one counts as an input/output error).
@@ -88,8 +107,50 @@ bool write_in_place(const std::string& path, const std::function<bool(std::FILE*
     errno = reason;
     return false;
   }
+  const ignored_broken_pipe ignored;
   return write_through(stream, write, false);
 }
+
+// Standard output, written through a duplicate of its descriptor so that closing the
+// stream leaves it open; its flags are shared with whoever gave it, so they stay.
+bool write_standard_output(const std::function<bool(std::FILE*)>& write) {
+  const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return false;
+  std::fflush(stdout);
+  std::FILE* stream = fdopen(fd, "w");
+  if (stream == nullptr) {
+    const int reason = errno;
+    close(fd);
+    errno = reason;
+    return false;
+  }
+  const ignored_broken_pipe ignored;
+  return write_through(stream, write, false);
+}
+
+// Whether standard output is open for writing; errno says why not.
+bool standard_output_writable() {
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0) return false;
+  if ((flags & O_ACCMODE) == O_RDONLY) {
+    errno = EBADF;
+    return false;
+  }
+  return true;
+}
+
+// Whether `name` leads (through its links, as opening it would) to something that
+// exists and is neither a regular file nor a folder. /dev/stdout and /dev/fd/N lead
+// to a pipe or a terminal that only the system can follow: their links read as
+// "pipe:[N]", which names nothing in the folder.
+bool leads_to_special(const char* name, struct stat& st) {
+  return stat(name, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+// The file that check_output created: its name and identity. Empty when there is none.
+char created_name[PATH_MAX];
+dev_t created_device = 0;
+ino_t created_inode = 0;
 
 mode_t creation_mode() {
   const mode_t mask = umask(0);
@@ -99,14 +160,50 @@ mode_t creation_mode() {
 
 }  // namespace
 
+bool is_standard_output(const char* name) {
+  return std::strcmp(name, "-") == 0;
+}
+
 bool check_output(const char* name) {
-  const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  created_name[0] = '\0';
+  if (is_standard_output(name)) return standard_output_writable();
+  struct stat st {};
+  // A FIFO is not opened: that would wait for its reader, or count as one.
+  if (leads_to_special(name, st)) return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0;
+  bool created = true;
+  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return false;
+  if (created && std::strlen(name) < sizeof created_name && fstat(fd, &st) == 0) {
+    std::memcpy(created_name, name, std::strlen(name) + 1);
+    created_device = st.st_dev;
+    created_inode = st.st_ino;
+  }
   close(fd);
   return true;
 }
 
+void remove_created_output() {
+  if (created_name[0] == '\0') return;
+  struct stat st {};
+  if (lstat(created_name, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == created_device &&
+      st.st_ino == created_inode && st.st_size == 0) {
+    unlink(created_name);
+  }
+  created_name[0] = '\0';
+}
+
+void keep_created_output() {
+  created_name[0] = '\0';
+}
+
 bool check_output_untouched(const char* name) {
+  if (is_standard_output(name)) return standard_output_writable();
+  struct stat special {};
+  if (leads_to_special(name, special)) return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0;
   const std::string path = final_target(name);
   if (path.empty()) {
     errno = ELOOP;
@@ -125,6 +222,9 @@ bool check_output_untouched(const char* name) {
 }
 
 bool replace_output(const char* name, const std::function<bool(std::FILE*)>& write) {
+  if (is_standard_output(name)) return write_standard_output(write);
+  struct stat special {};
+  if (leads_to_special(name, special)) return write_in_place(name, write);
   const std::string path = final_target(name);
   if (path.empty()) {
     errno = ELOOP;
@@ -133,6 +233,13 @@ bool replace_output(const char* name, const std::function<bool(std::FILE*)>& wri
   struct stat st {};
   const bool exists = stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return write_in_place(path, write);
+  // A name that leads to a file which its links' text does not name (/dev/stdout into
+  // a file already removed, or one that has no name): that file, as it is.
+  struct stat reached {};
+  if (stat(name, &reached) == 0 &&
+      (!exists || reached.st_dev != st.st_dev || reached.st_ino != st.st_ino)) {
+    return write_in_place(name, write);
+  }
   const held_signals held;
 
   const std::string folder = folder_of(path);

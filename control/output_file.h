@@ -7,9 +7,19 @@
 
 namespace povvesk {
 
+// Whether `name` is standard output: "-".
+bool is_standard_output(const char* name);
+
 // Whether `name` can be opened for writing; a missing file is created empty, an
-// existing one is left as it is. On failure errno says why.
+// existing one is left as it is (a device or a FIFO is not opened, only its
+// permission checked; standard output must be open for writing). On failure errno
+// says why.
 bool check_output(const char* name);
+// Removes the empty file that check_output created, when it is still that file and
+// still empty; nothing when check_output found the name already there.
+void remove_created_output();
+// Forgets the file check_output created: it is the program's output now, to stay.
+void keep_created_output();
 // Whether `name` could be written, judged without touching it: an existing file (or
 // the target of its links) writable, or, when there is none, its folder. On failure
 // errno says why.
@@ -21,7 +31,8 @@ bool check_output_untouched(const char* name);
 // a missing one, is written to a temporary file beside it, flushed to the disk and
 // renamed over the name: an existing file keeps its mode (and, where the system lets,
 // its owner), a new one gets the mode that creating it would give. A device or a pipe
-// is written as it is (a pipe that nobody reads fails at once). False when any step
+// is written as it is (a pipe that nobody reads fails at once), and so is standard
+// output ("-"), which is written through a duplicate of its descriptor. False when any step
 // fails or `write` returns false; the file at the name is then as it was, and no
 // temporary file is left, nor when a signal comes meanwhile: the signals that would
 // end the program wait until the replacement is done or undone. On failure errno says

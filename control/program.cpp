@@ -1,5 +1,7 @@
 #include "control/program.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -8,15 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "control/again.h"
 #include "control/batch.h"
 #include "control/dialogue.h"
+#include "control/ending.h"
 #include "control/options.h"
 #include "control/output_file.h"
-#include "core/ending.h"
+#include "control/replay.h"
+#include "control/run_state.h"
+#include "control/screen_placement.h"
 #include "core/settings.h"
+#include "display/backend.h"
 #include "display/console.h"
 #include "display/graphics.h"
 #include "packing/placement.h"
+#include "packing/sort.h"
 #include "packing/table.h"
 #include "writer/pov_writer.h"
 
@@ -30,27 +38,38 @@ const char* const usage_text = "\nPOV Vesk\n  Usage: POVVESK <outfile>\n";
 
 namespace {
 bool again_line_shown = true;
+bool messages_on_stderr = false;
 }  // namespace
 
-bool write_packing(const char* name) {
-  return replace_output(name, [](std::FILE* stream) {
-    fpout = stream;
-    bool written = true;
+void say_messages_on_standard_error(bool on) {
+  messages_on_stderr = on;
+}
+
+void report_open_error(const char* name, int reason) {
+  std::FILE* const to = messages_on_stderr ? stderr : stdout;
+  std::fflush(stdout);
+  std::fprintf(to, "## Error!  Can't open %s ... aborting\n", name);
+  std::fflush(to);
+  std::fprintf(stderr, "povvesk: %s: %s\n", name, std::strerror(reason));
+}
+
+bool write_packing(const char* name, const packing& p, generator& gen) {
+  return replace_output(name, [&](std::FILE* stream) {
     try {
-      write_pov_data();
+      write_pov_data(stream, p, gen);
     } catch (const write_error&) {
-      written = false;
+      return false;
     }
-    fpout = nullptr;
-    return written;
+    return true;
   });
 }
 
 void report_write(const char* name, bool written, int reason) {
   std::fflush(stdout);
   if (!written) {
-    std::printf("## Error!  Can't write %s ... aborting\n", name);
-    std::fflush(stdout);
+    std::FILE* const to = messages_on_stderr ? stderr : stdout;
+    std::fprintf(to, "## Error!  Can't write %s ... aborting\n", name);
+    std::fflush(to);
     std::fprintf(stderr, "povvesk: %s: %s\n", name, std::strerror(reason));
   }
   if (again_line_shown) std::fprintf(stderr, "povvesk: %s\n", again_line(name).c_str());
@@ -65,8 +84,8 @@ namespace {
 // Writes the include file over the file at `name` as it is now, then gives the screen
 // back and says how it went; a file that cannot be written ends the program with
 // status 1.
-void write_and_close(const char* name) {
-  const bool ok = write_packing(name);
+void write_and_close(const char* name, const packing& p, generator& gen) {
+  const bool ok = write_packing(name, p, gen);
   const int reason = errno;
   closegraph();
   report_write(name, ok, reason);
@@ -75,9 +94,9 @@ void write_and_close(const char* name) {
 
 }  // namespace
 
-void show_packing() {
-  std::qsort(c, static_cast<std::size_t>(num_circles), sizeof(circle_type), sort_function);
-  redraw();
+void show_packing(packing& p) {
+  sort_packing(p);
+  redraw(p);
   gotoxy(1, 3);
   con_printf("\a");
   con_printf("<W>rite <Q>uit <R>edo");
@@ -87,18 +106,28 @@ void show_packing() {
 namespace {
 
 // Runs passes until the user writes or quits; returns the exit status.
-int main_loop(const char* name) {
+int main_loop(const char* name, run_state& state) {
   init_graphics();
+  packing p(MAX_CIRCLES);
   int done = 0;
   while (done == 0) {
     setbkcolor(0);
     cleardevice();
-    get_user_input();
+    get_user_input(state.config);
     cleardevice();
-    const std::int32_t asked = num_circles;
-    generate_circles();
-    note_pass(asked);
-    show_packing();
+    state.randomize();
+    p.config = state.config;
+    screen_placement screen;
+    const placement_outcome outcome = place(p, state.gen, screen);
+    if (outcome.stopped) {
+      closegraph();
+      end_program(1);
+    }
+    // A pass that gave up asks for as many as it placed next time.
+    state.config.num_circles = p.config.num_circles;
+    note_pass(state.seed, p.config, outcome.asked);
+    replay_growth(p, outcome, state.grow_seconds);
+    show_packing(p);
 
     const int keypress = getch();
     switch (keypress) {
@@ -107,7 +136,7 @@ int main_loop(const char* name) {
         return 1;
       case 'W':
       case 'w':
-        write_and_close(name);
+        write_and_close(name, p, state.gen);
         return 0;
       case 'Q':
       case 'q':
@@ -123,23 +152,13 @@ int main_loop(const char* name) {
 
 }  // namespace
 
-void redraw() {
-  for (N = 0; N < num_circles; ++N) {
-    const circle_type& s = c[N];
+void redraw(packing& p) {
+  for (p.N = 0; p.N < p.config.num_circles; ++p.N) {
+    const circle_type& s = p.c[static_cast<std::size_t>(p.N)];
     setfillstyle(1, static_cast<int>(s.r) % getmaxcolor() + 1);
     fillellipse(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.r),
                 static_cast<int>(s.r));
   }
-}
-
-int sort_function(const void* a, const void* b) {
-  const circle_type& p = *static_cast<const circle_type*>(a);
-  const circle_type& q = *static_cast<const circle_type*>(b);
-  if (p.z != q.z) return p.z > q.z ? -1 : 1;
-  if (p.r != q.r) return p.r > q.r ? -1 : 1;
-  if (p.x != q.x) return p.x < q.x ? -1 : 1;
-  if (p.y != q.y) return p.y < q.y ? -1 : 1;
-  return 0;
 }
 
 void gerror(int errorcode) {
@@ -182,31 +201,43 @@ int program_main(int argc, char** argv) {
     case command_kind::run:
       break;
   }
-  apply_options(options);
+  run_state state;
+  apply_options(options, state);
+  forget_pass();
+  set_again_program(argv[0]);
   const char* const name = options.file.c_str();
+  if (!options.batch && is_standard_output(name) && isatty(STDOUT_FILENO)) {
+    std::fputs(
+        "povvesk: -: standard output is the terminal the screen is drawn on; name a file, "
+        "or send it into a pipe\n",
+        stderr);
+    return 2;
+  }
   // A file that outgrows the size limit then fails its write, which is reported,
   // instead of ending the program at once with the file cut short and no word.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (options.batch) return batch_main(name);
+  if (options.batch) return batch_main(name, state, options);
 
-  std::vector<circle_type> table(static_cast<std::size_t>(table_slots) + 1);
-  c = table.data();
   if (!check_output(name)) {
-    const int reason = errno;
-    std::printf("## Error!  Can't open %s ... aborting\n", name);
-    std::fflush(stdout);
-    std::fprintf(stderr, "povvesk: %s: %s\n", name, std::strerror(reason));
+    report_open_error(name, errno);
     return 1;
   }
 
   int status;
   try {
-    status = main_loop(name);
+    status = main_loop(name, state);
   } catch (const program_exit& e) {
     status = e.status;
   }
   closegraph();
-  c = nullptr;
+  // A file made only to be written, which a failure leaves unwritten, is not left
+  // behind empty: make would take it as made. A chosen end keeps it, as it keeps an
+  // existing file as it was.
+  if (status != 0 || display::stop_signal() != 0) {
+    remove_created_output();
+  } else {
+    keep_created_output();
+  }
   return status;
 }
 

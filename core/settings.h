@@ -1,35 +1,48 @@
-// The settings record: the user's settings with their defaults, the fixed try
-// limit, the region's size, the shared sphere counter, the output stream and the
-// labels of the three choice settings. The dialogue is the one place that sets
-// them; the placement lowers num_circles when it gives up.
+// The settings record: the user's settings with their defaults, the fixed try limit,
+// the region's size, and the labels of the three choice settings. A value, held by
+// whoever runs a packing: the dialogue edits the program's own, and a packing keeps a
+// copy of the one it places with (lowering num_circles there when it gives up).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <vector>
 
 namespace povvesk {
 
-extern std::int32_t num_circles;     // spheres to place; 1 to MAX_CIRCLES (MAX_BATCH_CIRCLES
+struct settings {
+  std::int32_t num_circles = 200;    // spheres to place; 1 to MAX_CIRCLES (MAX_BATCH_CIRCLES
                                      // in a run without a screen)
-extern double min_radius;            // 0.01 to 10
-extern double max_radius;            // min_radius to 75
-extern std::int16_t bailout_max;     // candidates per sphere before giving up; 12000
-extern std::int16_t num_textures;    // 1 or more
-extern std::int16_t raytracer_kind;  // 1 POV-Ray 2.0, 2 POV-Ray 1.0
-extern std::int16_t distMethod;      // 1 even, 2 and 3 bell-shaped from 5 and 10 draws
-extern double zmax;                  // depth of the region; 0 or more
-extern std::int16_t constrain;       // type of bounds, 1 to 3
+  double min_radius = 0.01;          // 0.01 to 10
+  double max_radius = 75.0;          // min_radius to 75
+  std::int32_t bailout_max = 12000;  // candidates per sphere before giving up (the dialogue
+                                     // keeps 12000; a run without a screen takes 1 to 10^8)
+  std::int16_t num_textures = 1;     // 1 or more
+  std::int16_t raytracer_kind = 1;   // 1 POV-Ray 2.0, 2 POV-Ray 1.0
+  std::int16_t distMethod = 1;       // 1 even, 2 and 3 bell-shaped from 5 and 10 draws
+  double zmax = 0.0;                 // depth of the region; 0 or more
+  std::int16_t constrain = 1;        // type of bounds, 1 to 3
+  double xmax = 0.0;                 // region width: the screen's largest x
+  double ymax = 0.0;                 // region height: the screen's largest y
+  double fill = 0.0;  // a run without a screen: stop once the spheres fill this fraction of
+                      // the region (0 < fill < 1); 0, no such target
 
-extern std::int32_t N;    // the shared sphere counter and index
-extern double xmax;       // region width: the screen's largest x
-extern double ymax;       // region height: the screen's largest y
-extern std::FILE* fpout;  // the include file
+  // The textures' colours as 0xrrggbb, in the order of the textures; empty: the
+  // colours are drawn. The include file takes them only while there is one a texture.
+  std::vector<std::uint32_t> palette;
+};
 
-extern const char* const tracers[2];
-extern const char* const disttypes[3];
-extern const char* const bounds[3];
+// Whether the include file's textures take the palette's colours.
+inline bool palette_in_use(const settings& s) {
+  return !s.palette.empty() && s.palette.size() == static_cast<std::size_t>(s.num_textures);
+}
 
-// Puts every setting back to its default (the program does this once, at start).
-void reset_settings();
+inline constexpr const char* tracers[2] = {"POV-Ray v2.0", "POV-Ray v1.0"};
+inline constexpr const char* disttypes[3] = {"Even (Random) Distribution",
+                                             "Gaussian Distribution,  5 samples",
+                                             "Gaussian Distribution, 10 Samples"};
+inline constexpr const char* bounds[3] = {"centers constrained to rectangular region",
+                                          "objects constrained to rectangular region",
+                                          "objects constrained to spherical region"};
 
 }  // namespace povvesk

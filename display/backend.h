@@ -39,6 +39,10 @@ class backend {
   // call); key_none when wait is false and no key is waiting; key_end when no key can
   // ever come.
   virtual int read_key(bool wait) = 0;
+  // Waits at most `ms` milliseconds for a key while the screen stays shown: its code as
+  // read_key gives it; key_none when the time ran out; key_end when no key can ever
+  // come. This default polls read_key(false) about once a millisecond.
+  virtual int read_key_within(int ms);
   // Reads one line, echoing it through `echo` as it is typed (line_editor.h says how
   // it is edited). The line comes without its line end. False when input ended
   // before the line did.

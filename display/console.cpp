@@ -80,9 +80,8 @@ void erase_back(screen& scr) {
 
 // A run of printable characters that ends before the row's last column, put straight
 // into the row's cells, as put_char would put them one by one: how many were put.
-// The radius rule blanks row 3 this way for every candidate, 744 000 times in the
-// give-up case: character by character its write took 560 instructions, now 250, and
-// the case's generation 366 million, now 251 (callgrind), about half its time.
+// The placement blanks row 3 this way for every candidate it measures
+// (docs/performance.md, "What bounds each").
 std::size_t put_run(screen& scr, const char* text, std::size_t length, bool& changed) {
   const auto room = std::min(length, static_cast<std::size_t>(scr.cols - 1 - scr.cursor_col));
   text_cell* cell = &scr.cell(scr.cursor_col, scr.cursor_row);
@@ -302,6 +301,23 @@ int kbhit() {
   if (key == display::key_none) return 0;
   s->keys.push_back(key);
   return 1;
+}
+
+bool key_within(int ms) {
+  session* s = open_session();
+  if (!s) return false;
+  int key;
+  if (!s->keys.empty()) {
+    key = s->keys.front();
+    s->keys.pop_front();
+  } else {
+    if (display::stop_signal()) return true;
+    s->out->present(s->scr, true);
+    key = s->out->read_key_within(ms);
+    if (key == display::key_none) return false;
+  }
+  if (key == 0) getch();  // the key's second code
+  return true;
 }
 
 }  // namespace povvesk

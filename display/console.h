@@ -42,6 +42,10 @@ bool con_gets(char* buf, std::size_t size);
 int getch();
 // Non-zero when a key is waiting (it stays waiting), or when no key can ever come.
 int kbhit();
+// Shows the screen and waits at most `ms` milliseconds for a key. True when one came,
+// which is taken whole (both codes of a key without a character), or when no key can
+// ever come; false when the time ran out.
+bool key_within(int ms);
 
 }  // namespace povvesk
 

@@ -1,7 +1,15 @@
 #include "display/session.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <thread>
 #include <utility>
+
+#include "display/clock.h"
+
+#include "display/stop_signals.h"
 
 namespace povvesk::display {
 
@@ -11,15 +19,23 @@ std::unique_ptr<session> current;
 std::unique_ptr<backend> chosen;  // set by use_backend for the next initgraph
 
 volatile std::sig_atomic_t stop_requested = 0;
-constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction saved_actions[std::size(stop_signals)];
-bool catching = false;
+stop_signal_handlers handlers;
 
 void on_stop_signal(int sig) {
   stop_requested = sig;
 }
 
 }  // namespace
+
+int backend::read_key_within(int ms) {
+  const std::int64_t end = monotonic_ms() + std::max(ms, 0);
+  for (;;) {
+    const int key = read_key(false);
+    if (key != key_none) return key;
+    if (monotonic_ms() >= end) return key_none;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 session::session(std::unique_ptr<backend> b)
     : out(std::move(b)), scr(out->text_cols(), out->text_rows()) {}
@@ -64,23 +80,11 @@ int stop_signal() {
 }
 
 void catch_stop_signals() {
-  if (catching) return;
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns so the stop is seen
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
-    sigaction(stop_signals[i], &action, &saved_actions[i]);
-  }
-  catching = true;
+  handlers.set(on_stop_signal, false);
 }
 
 void release_stop_signals() {
-  if (!catching) return;
-  for (std::size_t i = 0; i < std::size(stop_signals); ++i) {
-    sigaction(stop_signals[i], &saved_actions[i], nullptr);
-  }
-  catching = false;
+  handlers.restore();
 }
 
 }  // namespace povvesk::display

@@ -7,10 +7,14 @@
 // must be as povvesk writes it.
 #include "export/include_reader.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "writer/include_text.h"
@@ -69,10 +73,21 @@ class cursor {
     // Only the characters of a decimal number: strtod alone would also take "nan",
     // "inf" and hexadecimal forms. The program sets no locale, so "." is the point.
     const bool decimal = n > 0 && token.find_first_not_of("0123456789+-.eE") == token.npos;
-    const std::string copy(token);
+    // strtod needs its text ended: a copy on the stack (a longer token is no number
+    // that povvesk writes, but is still read as strtod reads it).
+    char small[64];
+    std::string large;
+    const char* copy = small;
+    if (n < sizeof small) {
+      std::memcpy(small, token.data(), n);
+      small[n] = '\0';
+    } else {
+      large.assign(token);
+      copy = large.c_str();
+    }
     char* end = nullptr;
-    const double value = decimal ? std::strtod(copy.c_str(), &end) : 0.0;
-    if (!decimal || end != copy.c_str() + n || !std::isfinite(value)) {
+    const double value = decimal ? std::strtod(copy, &end) : 0.0;
+    if (!decimal || end != copy + n || !std::isfinite(value)) {
       throw read_error(line_, quoted(token) + " is not a number (" + std::string(what) + ")");
     }
     rest_.remove_prefix(n);
@@ -118,23 +133,44 @@ std::optional<double> value_after(std::string_view line, std::string_view word, 
   return std::nullopt;
 }
 
+// The lines of a text held whole.
+class text_lines : public line_source {
+ public:
+  explicit text_lines(std::string_view text) : text_(text) {}
+  bool next(std::string_view& line) override {
+    if (pos_ >= text_.size()) return false;
+    const std::size_t end = text_.find('\n', pos_);
+    const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+    line = text_.substr(pos_, stop - pos_);
+    pos_ = stop == text_.size() ? stop : stop + 1;
+    ended_ = end != std::string_view::npos;
+    return true;
+  }
+  bool last_line_ended() const override { return ended_; }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  bool ended_ = true;
+};
+
 class reader {
  public:
-  explicit reader(std::string_view text) : text_(text) {}
+  explicit reader(line_source& lines) : lines_(lines) {}
 
   packing read() {
-    if (text_.empty()) {
+    std::string_view line;
+    if (!next(line)) {
       throw read_error(1, "the file is empty: povvesk writes the packing into it only at W");
     }
-    std::string_view line;
-    if (!next(line) || !trim(line).starts_with(header_text)) {
+    if (!trim(line).starts_with(header_text)) {
       throw read_error(1, "not an include file written by povvesk: its first line is not \"" +
                               std::string(header_text) + " ...\"");
     }
     read_declarations();
     read_objects();
     read_comments();
-    if (text_.back() != '\n') {
+    if (!lines_.last_line_ended()) {
       throw read_error(line_, "the last line has no line end: the file is cut short");
     }
     return std::move(packing_);
@@ -143,11 +179,7 @@ class reader {
  private:
   // The next line, without its line end (LF or CR LF); false at the end of the text.
   bool next(std::string_view& line) {
-    if (pos_ >= text_.size()) return false;
-    const std::size_t end = text_.find('\n', pos_);
-    const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
-    line = text_.substr(pos_, stop - pos_);
-    pos_ = stop == text_.size() ? stop : stop + 1;
+    if (!lines_.next(line)) return false;
     ++line_;
     return true;
   }
@@ -342,16 +374,53 @@ class reader {
     if (!last.starts_with(include_text::max_radius)) cut_short("its last setting, the Max Radius");
   }
 
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  line_source& lines_;
   int line_ = 0;
   packing packing_;
 };
 
 }  // namespace
 
+file_lines::file_lines(int fd, std::size_t block) : fd_(fd), buffer_(block, '\0'), block_(block) {}
+
+bool file_lines::next(std::string_view& line) {
+  for (;;) {
+    const char* from = buffer_.data() + start_;
+    if (const void* nl = std::memchr(from, '\n', end_ - start_)) {
+      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(nl) - from);
+      line = std::string_view(from, length);
+      start_ += length + 1;
+      ended_ = true;
+      return true;
+    }
+    if (at_end_) {
+      if (start_ == end_) return false;
+      line = std::string_view(from, end_ - start_);  // a last line without its line end
+      start_ = end_;
+      ended_ = false;
+      return true;
+    }
+    // The part of a line read so far to the front, room for a block after it (a line
+    // longer than the buffer makes it grow), and the next block.
+    std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+    if (buffer_.size() - end_ <= block_ / 2) buffer_.resize(buffer_.size() + block_);
+    const ssize_t n = read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw input_error(std::strerror(errno));
+    end_ += static_cast<std::size_t>(n);
+    at_end_ = n == 0;
+  }
+}
+
+packing read_include_file(line_source& lines) {
+  return reader(lines).read();
+}
+
 packing read_include_file(std::string_view text) {
-  return reader(text).read();
+  text_lines lines(text);
+  return reader(lines).read();
 }
 
 }  // namespace povvesk::exporter

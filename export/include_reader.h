@@ -42,7 +42,41 @@ struct read_error : std::runtime_error {
   int line;
 };
 
-// The packing in `text`, the whole content of an include file; throws read_error.
+// The lines of an include file, one at a time, so that a large file is never held
+// whole: each line without its "\n", valid until the next call.
+class line_source {
+ public:
+  virtual ~line_source() = default;
+  // The next line; false when there is none.
+  virtual bool next(std::string_view& line) = 0;
+  // Whether the last line given ended with "\n" (a file cut short may end without).
+  virtual bool last_line_ended() const = 0;
+};
+
+// The lines of an open file, read a block at a time; throws input_error when reading
+// fails. The file descriptor stays the caller's.
+class file_lines : public line_source {
+ public:
+  explicit file_lines(int fd, std::size_t block = 1 << 16);
+  bool next(std::string_view& line) override;
+  bool last_line_ended() const override { return ended_; }
+
+ private:
+  int fd_;
+  std::string buffer_;
+  std::size_t start_ = 0, end_ = 0;  // the bytes read and not yet given as lines
+  std::size_t block_;
+  bool at_end_ = false, ended_ = true;
+};
+
+// Reading the file failed (an input/output error): `what()` says why.
+struct input_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The packing in `lines`, or in `text`, the whole content of an include file; throws
+// read_error, and input_error from a file_lines.
+packing read_include_file(line_source& lines);
 packing read_include_file(std::string_view text);
 
 }  // namespace povvesk::exporter

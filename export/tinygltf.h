@@ -1,6 +1,6 @@
-// tinygltf as this folder uses it: the glTF model and its writer and loader, without
-// image files (an export has none). Every file that includes tinygltf includes it
-// through here, so that they all see the same declarations.
+// tinygltf as the tests use it: the glTF model and its loader, without image files (an
+// export has none). Every file that includes tinygltf includes it through here, so that
+// they all see the same declarations.
 #pragma once
 
 #define TINYGLTF_NO_STB_IMAGE

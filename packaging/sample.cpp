@@ -1,13 +1,14 @@
 // Writes the sample include file that the package installs: the program itself,
 // run in this process on the scripted screen, answering the dialogue with a small
-// packing and pressing W. The clock is fixed, so the generator's seed and with it
-// every byte of the file are the same on every build.
+// packing and pressing W. The seed is the one the program takes from a fixed clock
+// second, given with --seed, so every byte of the file is the same on every build.
 //
 //   povvesk_sample OUTFILE
 //
 // The answers and the clock are printed by --answers and --clock, so the package
 // test can type the same answers into the installed program under the same clock
 // and expect the same file.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,9 +16,8 @@
 #include <string>
 
 #include "control/program.h"
-#include "core/settings.h"
 #include "display/backend.h"
-#include "tests/scripted_backend.h"
+#include "display/scripted_backend.h"
 
 namespace {
 
@@ -29,13 +29,6 @@ constexpr std::time_t fixed_clock = 1767225600;
 constexpr const char* answers[] = {"1", "1", "150", "3", "40", "4", "60", "1"};
 
 }  // namespace
-
-// The generator seeds itself from the calendar clock. This definition takes the
-// place of the C library's for this program alone, so the seed is fixed_clock's.
-extern "C" std::time_t time(std::time_t* t) noexcept {
-  if (t != nullptr) *t = fixed_clock;
-  return fixed_clock;
-}
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--answers") == 0) {
@@ -54,9 +47,10 @@ int main(int argc, char** argv) {
   for (const char* a : answers) keys->answer(a);
   keys->key('W');
   povvesk::display::use_backend(std::make_unique<povvesk::display::scripted_backend>(keys));
-  povvesk::reset_settings();
-  char* program_argv[] = {argv[0], argv[1], nullptr};
-  const int status = povvesk::program_main(2, program_argv);
+  // The seed the program takes at fixed_clock: the low 16 bits of its second.
+  std::string seed = "--seed=" + std::to_string(static_cast<std::uint16_t>(fixed_clock));
+  char* program_argv[] = {argv[0], seed.data(), argv[1], nullptr};
+  const int status = povvesk::program_main(3, program_argv);
   if (status != 0 || !keys->events.empty()) {
     std::fprintf(stderr, "povvesk_sample: the program ended with status %d and %zu events left\n",
                  status, keys->events.size());

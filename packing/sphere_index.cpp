@@ -6,9 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "core/settings.h"
-#include "packing/table.h"
-
 namespace povvesk {
 
 namespace {
@@ -70,7 +67,9 @@ struct coverage_map {
   std::vector<std::uint64_t> bits;
 };
 
-struct grid_state {
+}  // namespace
+
+struct sphere_index::grid_state {
   bool indexed = false;
   const circle_type* table = nullptr;
   int listed = 0;       // slots 0 .. listed - 1 are in the index
@@ -87,12 +86,17 @@ struct grid_state {
   std::size_t entries = 0;
   coverage_map cover;
   long covered_rejections = 0;  // candidates the coverage map rejected
+  // The settings of the generation, taken at its reset.
+  double min_radius = 0.01;
+  std::size_t max_cells = least_cells;
+  // The index's own settings, kept across resets.
+  double requested_cell = 0;
+  bool enabled = true;
 };
 
-grid_state g;
-std::size_t max_cells = least_cells;  // for the generation, set at its reset
-double requested_cell = 0;
-bool enabled = true;
+namespace {
+
+using grid_state = sphere_index::grid_state;
 
 double power_of_two_at_least(double v) {
   double s = 1.0;
@@ -106,7 +110,7 @@ axis axis_for(double lo, double hi, double inv_s) {
 }
 
 // Lays out empty cells of size s; false when the region is too deep to index.
-bool lay_out(double s) {
+bool lay_out(grid_state& g, double s) {
   g.cell = s;
   g.inv_cell = 1.0 / s;
   for (int a = 0; a < 3; ++a) {
@@ -114,7 +118,7 @@ bool lay_out(double s) {
     g.ax[a] = axis_for(g.dmin[a], g.dmax[a], g.inv_cell);
   }
   const std::int64_t column = g.ax[0].count() * g.ax[1].count();
-  const std::int64_t room = static_cast<std::int64_t>(max_cells) / column;
+  const std::int64_t room = static_cast<std::int64_t>(g.max_cells) / column;
   if (g.ax[2].count() <= room) {
     g.layers = g.ax[2].count();
     g.folded = false;
@@ -146,21 +150,41 @@ bool lay_out(double s) {
 // large as the limit on cells needs for the region's width and height. A deep region
 // asked for more spheres than the dialogue takes gets cells of half the largest
 // radius: its packing is mostly of spheres far smaller than that, and a query then
-// ends in fewer cells (1.3 to 3 times faster on a million spheres and on 300 000 in
-// four settings, bench/million_bench.cpp).
-double choose_cell(bool deep) {
-  const double per_cell = deep ? (num_circles > MAX_CIRCLES ? 2 : 4) : 8;
-  double s = requested_cell > 0 ? requested_cell
-                                : power_of_two_at_least(std::max(max_radius / per_cell, 1.0));
+// ends in fewer cells (docs/performance.md, "What bounds each").
+double choose_cell(const grid_state& g, const settings& set, bool deep) {
+  const double per_cell = deep ? (set.num_circles > MAX_CIRCLES ? 2 : 4) : 8;
+  double s = g.requested_cell > 0 ? g.requested_cell
+                                  : power_of_two_at_least(std::max(set.max_radius / per_cell, 1.0));
   for (;; s *= 2) {
     const axis x = axis_for(g.dmin[0], g.dmax[0], 1.0 / s);
     const axis y = axis_for(g.dmin[1], g.dmax[1], 1.0 / s);
-    if (static_cast<std::size_t>(x.count() * y.count()) <= max_cells) return s;
+    if (static_cast<std::size_t>(x.count() * y.count()) <= g.max_cells) break;
   }
+  // Millions of spheres in a deep region crowd cells of that size (ten million in 639 x
+  // 479 x 1000 list 30 a cell), and past a few million the table outgrows the caches, so
+  // each sphere measured is a fetch from memory: the cells are halved while one would
+  // hold more than 8 spheres and the cells of half the size still fit unfolded. (Below
+  // that the larger cells are faster: a million in 639 x 479 x 100, 16 a cell, place in
+  // 0.7 to 1.0 s with cells of 8 against 1.1 to 1.3 s with cells of 4.)
+  constexpr int crowded_from = 2000000;
+  const auto cells_of = [&](double side) {
+    double n = 1;
+    for (int a = 0; a < 3; ++a) {
+      n *= static_cast<double>(axis_for(g.dmin[a], g.dmax[a], 1.0 / side).count());
+    }
+    return n;
+  };
+  if (deep && g.requested_cell == 0 && set.num_circles > crowded_from) {
+    while (static_cast<double>(set.num_circles) > 8 * cells_of(s) &&
+           cells_of(s / 2) <= static_cast<double>(g.max_cells)) {
+      s /= 2;
+    }
+  }
+  return s;
 }
 
 // Lays out the coverage map of a flat region over the domain, all cells uncovered.
-void lay_out_coverage() {
+void lay_out_coverage(grid_state& g) {
   coverage_map& m = g.cover;
   m.on = false;
   if (g.dmax[2] != 0) return;  // depth: candidates and spheres off the plane z = 0
@@ -189,7 +213,7 @@ void lay_out_coverage() {
 // Marks the cells that lie wholly within reach of the centre (cx, cy): every point of
 // them is nearer than `reach` less a margin far above the rounding of `distance` and of
 // the cells' own bounds, taken row by row.
-void cover(double cx, double cy, double reach) {
+void cover(grid_state& g, double cx, double cy, double reach) {
   coverage_map& m = g.cover;
   const double r = reach - (reach * 1e-9 + m.shrink);
   if (!(r > 0)) return;
@@ -222,7 +246,7 @@ void cover(double cx, double cy, double reach) {
   }
 }
 
-inline std::size_t cell_at(std::int64_t ix, std::int64_t iy, std::int64_t iz) {
+inline std::size_t cell_at(const grid_state& g, std::int64_t ix, std::int64_t iy, std::int64_t iz) {
   std::int64_t layer = iz - g.ax[2].first;
   if (g.folded) layer &= g.layers - 1;
   return static_cast<std::size_t>(ix + iy * g.row_stride + layer * g.layer_stride - g.origin);
@@ -254,7 +278,7 @@ struct box {
 // The cells a sphere's bounding box reaches, clipped to the domain. Worked from the
 // cell number and the exact fraction of the centre, so a far centre loses nothing to
 // rounding.
-box sphere_box(const circle_type& s) {
+box sphere_box(grid_state& g, const circle_type& s) {
   box b;
   const double centre[3] = {s.x, s.y, s.z};
   const double reach = s.r * g.inv_cell;
@@ -271,7 +295,7 @@ box sphere_box(const circle_type& s) {
 // Calls f(list) for every cell of the box that the sphere itself reaches (its bounding
 // box's corner cells often lie beyond it), with a slack far above the rounding.
 template <typename F>
-void for_cells_reached(const circle_type& s, const box& b, F f) {
+void for_cells_reached(grid_state& g, const circle_type& s, const box& b, F f) {
   const std::int64_t* base = b.base;
   const double* fraction = b.fraction;
   const double reach = s.r * g.inv_cell + box_slack;
@@ -283,7 +307,7 @@ void for_cells_reached(const circle_type& s, const box& b, F f) {
       const double gy = cell_gap(iy - base[1], fraction[1]);
       const double gzy = gz * gz + gy * gy;
       if (gzy > reach_sq) continue;
-      cell_list* row = &g.cells[cell_at(b.lo[0], iy, iz)];  // the cell of b.lo[0]
+      cell_list* row = &g.cells[cell_at(g, b.lo[0], iy, iz)];  // the cell of b.lo[0]
       for (std::int64_t ix = b.lo[0]; ix <= b.hi[0]; ++ix) {
         const double gx = cell_gap(ix - base[0], fraction[0]);
         if (gzy + gx * gx <= reach_sq) f(row[ix - b.lo[0]]);
@@ -292,9 +316,9 @@ void for_cells_reached(const circle_type& s, const box& b, F f) {
   }
 }
 
-void list_sphere(int i) {
-  const circle_type& s = c[i];
-  for_cells_reached(s, sphere_box(s), [&](cell_list& list) {
+void list_sphere(grid_state& g, int i) {
+  const circle_type& s = g.table[i];
+  for_cells_reached(g, s, sphere_box(g, s), [&](cell_list& list) {
     list.push_back(static_cast<slot_number>(i));
     ++g.entries;
   });
@@ -334,10 +358,12 @@ inline bool measure_one(const circle_type& s, double x, double y, double z, doub
 }
 
 // The smallest distance over the spheres of one cell list, stopping below min_radius.
-inline bool measure(const cell_list& list, double x, double y, double z, double& best) {
-  const double fail_by = min_radius;
+inline bool measure(const grid_state& g, const cell_list& list, double x, double y, double z,
+                    double& best) {
+  const double fail_by = g.min_radius;
+  const circle_type* const table = g.table;
   for (const slot_number slot : list) {
-    if (measure_one(c[slot], x, y, z, fail_by, best)) return true;
+    if (measure_one(table[slot], x, y, z, fail_by, best)) return true;
   }
   return false;
 }
@@ -346,42 +372,48 @@ inline bool measure(const cell_list& list, double x, double y, double z, double&
 // candidate, given that the cells not yet searched are `reach` cells away or more
 // (infinity when none is left). The margin covers the rounding of `distance` and of
 // the reach, both a few parts in 10^16.
-inline bool beyond(double reach, double limit) {
+inline bool beyond(const grid_state& g, double reach, double limit) {
   return reach * g.cell * (1 - bound_margin) - bound_margin * g.rmax > limit + bound_margin * limit;
 }
 
-double answer(double best, double walls) {
-  if (best < min_radius) return best;
+double answer(const grid_state& g, double best, double walls) {
+  if (best < g.min_radius) return best;
   return best <= walls ? best : 0.0;
 }
 
 // Measures every placed sphere.
-double measure_all(double x, double y, double z, double walls, double best) {
-  const double fail_by = min_radius;
-  for (int i = 0; i < N; ++i) {
-    if (measure_one(c[i], x, y, z, fail_by, best)) return best;
+double measure_all(const grid_state& g, double x, double y, double z, double walls, double best) {
+  const double fail_by = g.min_radius;
+  for (int i = 0; i < g.listed; ++i) {
+    if (measure_one(g.table[i], x, y, z, fail_by, best)) return best;
   }
-  return answer(best, walls);
+  return answer(g, best, walls);
 }
 
 }  // namespace
 
-void reset_sphere_index() {
-  g.table = c;
+sphere_index::sphere_index() : g_(std::make_unique<grid_state>()) {}
+sphere_index::~sphere_index() = default;
+sphere_index::sphere_index(sphere_index&&) noexcept = default;
+sphere_index& sphere_index::operator=(sphere_index&&) noexcept = default;
+
+void sphere_index::reset(const settings& s, const circle_type* table, const circle_type& bound) {
+  grid_state& g = *g_;
+  g.table = table;
   g.listed = 0;
-  max_cells = least_cells;
-  while (max_cells < static_cast<std::size_t>(std::max(num_circles, 0))) max_cells *= 2;
+  g.min_radius = s.min_radius;
+  g.max_cells = least_cells;
+  while (g.max_cells < static_cast<std::size_t>(std::max(s.num_circles, 0))) g.max_cells *= 2;
   g.covered_rejections = 0;
   g.indexed = false;
   g.cover.on = false;
-  if (!enabled) return;
-  const circle_type& bound = c[table_slots];
-  const double region_max[3] = {xmax, ymax, zmax};
+  if (!g.enabled) return;
+  const double region_max[3] = {s.xmax, s.ymax, s.zmax};
   const double bound_centre[3] = {bound.x, bound.y, bound.z};
   for (int a = 0; a < 3; ++a) {
     g.dmin[a] = 0;
     g.dmax[a] = region_max[a];
-    if (constrain == 3) {
+    if (s.constrain == 3) {
       // Centres that pass the walls lie inside the spherical region; the slack covers
       // the rounding of the walls' test.
       const double slack = 1e-9 * (std::fabs(bound_centre[a]) + bound.r) + 1e-9;
@@ -390,39 +422,44 @@ void reset_sphere_index() {
     }
     if (!(g.dmin[a] <= g.dmax[a]) || !std::isfinite(g.dmax[a])) return;
   }
-  g.indexed = lay_out(choose_cell(g.dmax[2] > g.dmin[2]));
-  if (g.indexed) lay_out_coverage();
+  g.indexed = lay_out(g, choose_cell(g, s, g.dmax[2] > g.dmin[2]));
+  if (g.indexed) lay_out_coverage(g);
 }
 
-void add_to_sphere_index(int i) {
-  const circle_type& s = c[i];
+void sphere_index::add(const circle_type* table, int i) {
+  grid_state& g = *g_;
+  const circle_type& s = table[i];
   const bool inside = g.dmin[0] <= s.x && s.x <= g.dmax[0] && g.dmin[1] <= s.y &&
                       s.y <= g.dmax[1] && g.dmin[2] <= s.z && s.z <= g.dmax[2];
-  if (!g.indexed || i != g.listed || c != g.table || !inside) {
+  if (!g.indexed || i != g.listed || table != g.table || !inside) {
     // Out of step, or a centre where no candidate falls (the rings would miss it): the
     // radius rule scans until the next reset.
     g.listed = -1;
     return;
   }
-  list_sphere(i);
-  if (g.cover.on && s.r + min_radius >= least_covering_reach) cover(s.x, s.y, s.r + min_radius);
+  list_sphere(g, i);
+  if (g.cover.on && s.r + g.min_radius >= least_covering_reach) {
+    cover(g, s.x, s.y, s.r + g.min_radius);
+  }
   g.listed = i + 1;
 }
 
-bool sphere_index_holds(int n) {
-  return g.indexed && g.table == c && g.listed == n;
+bool sphere_index::holds(const circle_type* table, int n) const {
+  const grid_state& g = *g_;
+  return g.indexed && g.table == table && g.listed == n;
 }
 
 namespace {
 
 // True when the point lies in the domain, where the rings and the coverage map hold.
-inline bool in_domain(double x, double y, double z) {
+inline bool in_domain(grid_state& g, double x, double y, double z) {
   return g.dmin[0] <= x && x <= g.dmax[0] && g.dmin[1] <= y && y <= g.dmax[1] && g.dmin[2] <= z &&
          z <= g.dmax[2];
 }
 
 // The query's search of the cells, for a candidate in the domain.
-double search_cells(double x, double y, double z, double walls) {
+// Kept out of the placement loop, which most candidates leave at the coverage map.
+[[gnu::noinline]] double search_cells(grid_state& g, double x, double y, double z, double walls) {
   double best = infinity;
   const double p[3] = {x, y, z};
   std::int64_t home[3];
@@ -434,7 +471,7 @@ double search_cells(double x, double y, double z, double walls) {
   }
   // The candidate's own cell first: most queries end there, inside a sphere of its
   // list or with every cell around farther away than the nearest surface found.
-  if (measure(g.cells[cell_at(home[0], home[1], home[2])], x, y, z, best)) return best;
+  if (measure(g, g.cells[cell_at(g, home[0], home[1], home[2])], x, y, z, best)) return best;
   double fraction[3];
   for (int a = 0; a < 3; ++a) fraction[a] = scaled[a] - static_cast<double>(home[a]);
   double reach = infinity;
@@ -442,7 +479,7 @@ double search_cells(double x, double y, double z, double walls) {
     if (home[a] > g.ax[a].first) reach = std::min(reach, fraction[a]);
     if (home[a] < g.ax[a].last) reach = std::min(reach, 1 - fraction[a]);
   }
-  if (beyond(reach, std::min(best, walls))) return answer(best, walls);
+  if (beyond(g, reach, std::min(best, walls))) return answer(g, best, walls);
 
   // A cell farther from the candidate than the nearest surface found, or than the
   // walls, holds the nearest points of no sphere that could matter: it is skipped, and
@@ -462,11 +499,11 @@ double search_cells(double x, double y, double z, double walls) {
     const double gx = cell_gap(ix - home[0], fraction[0]);
     if (gzy + gx * gx > far) return false;
     const double before = best;
-    if (measure(list, x, y, z, best)) return true;
+    if (measure(g, list, x, y, z, best)) return true;
     if (best != before) far = far_sq();
     return false;
   };
-  const std::size_t n = static_cast<std::size_t>(N);
+  const std::size_t n = static_cast<std::size_t>(g.listed);
   std::size_t visited = 1;
   for (std::int64_t k = 1;; ++k) {
     box ring;
@@ -478,7 +515,7 @@ double search_cells(double x, double y, double z, double walls) {
     // a quarter as many cells as there are spheres (a cell costs about as much as a few
     // measurements).
     const std::size_t cells = ring.cells();
-    if ((cells - visited) * 4 > n) return measure_all(x, y, z, walls, best);
+    if ((cells - visited) * 4 > n) return measure_all(g, x, y, z, walls, best);
     visited = cells;
     for (std::int64_t iz = ring.lo[2]; iz <= ring.hi[2]; ++iz) {
       const double gz = cell_gap(iz - home[2], fraction[2]);
@@ -488,7 +525,7 @@ double search_cells(double x, double y, double z, double walls) {
         const double gy = cell_gap(iy - home[1], fraction[1]);
         const double gzy = gz * gz + gy * gy;
         if (gzy > far) continue;
-        const cell_list* row = &g.cells[cell_at(g.ax[0].first, iy, iz)];  // its first cell
+        const cell_list* row = &g.cells[cell_at(g, g.ax[0].first, iy, iz)];  // its first cell
         if (z_face || iy == home[1] - k || iy == home[1] + k) {
           for (std::int64_t ix = ring.lo[0]; ix <= ring.hi[0]; ++ix) {
             if (visit(row, ix, gzy)) return best;
@@ -506,13 +543,13 @@ double search_cells(double x, double y, double z, double walls) {
       if (ring.hi[a] < g.ax[a].last)
         reach = std::min(reach, static_cast<double>(k + 1) - fraction[a]);
     }
-    if (beyond(reach, std::min(best, walls))) break;
+    if (beyond(g, reach, std::min(best, walls))) break;
   }
-  return answer(best, walls);
+  return answer(g, best, walls);
 }
 
 // The word of the coverage map that holds the cell of a point in the domain.
-inline const std::uint64_t& coverage_word(double x, double y, std::int64_t& col) {
+inline const std::uint64_t& coverage_word(grid_state& g, double x, double y, std::int64_t& col) {
   const coverage_map& m = g.cover;
   // The domain starts at 0 or more, so truncation is the floor here.
   col = static_cast<std::int64_t>(x * m.inv_cell) - m.first_col;
@@ -523,22 +560,24 @@ inline const std::uint64_t& coverage_word(double x, double y, std::int64_t& col)
 
 }  // namespace
 
-double indexed_radius(double x, double y, double z, double walls) {
+double sphere_index::indexed_radius(double x, double y, double z, double walls) {
+  grid_state& g = *g_;
   // Outside the domain the rings prove nothing: measure everything.
-  if (!in_domain(x, y, z)) return measure_all(x, y, z, walls, infinity);
+  if (!in_domain(g, x, y, z)) return measure_all(g, x, y, z, walls, infinity);
   // Most candidates of a full flat packing fall where no sphere can go.
   if (g.cover.on) {
     std::int64_t col;
-    const std::uint64_t word = coverage_word(x, y, col);  // sets col
+    const std::uint64_t word = coverage_word(g, x, y, col);  // sets col
     if ((word >> (col & 63)) & 1) {
       ++g.covered_rejections;
-      return min_radius - 1;
+      return g.min_radius - 1;
     }
   }
-  return search_cells(x, y, z, walls);
+  return search_cells(g, x, y, z, walls);
 }
 
-sphere_index_stats sphere_index_statistics() {
+sphere_index_stats sphere_index::statistics() const {
+  const grid_state& g = *g_;
   const std::size_t coverage_bytes = g.cover.bits.capacity() * sizeof(std::uint64_t);
   std::size_t list_bytes = 0;
   for (const cell_list& list : g.cells) list_bytes += list.capacity() * sizeof(slot_number);
@@ -548,12 +587,12 @@ sphere_index_stats sphere_index_statistics() {
           coverage_bytes, g.covered_rejections};
 }
 
-void set_sphere_index_cell_size(double s) {
-  requested_cell = s;
+void sphere_index::set_cell_size(double s) {
+  g_->requested_cell = s;
 }
 
-void enable_sphere_index(bool on) {
-  enabled = on;
+void sphere_index::enable(bool on) {
+  g_->enabled = on;
 }
 
 }  // namespace povvesk

@@ -3,7 +3,8 @@
 //
 // The region is cut into cubic cells of side s, a power of two (about an eighth of the
 // largest radius in a flat region, a quarter in a deep one, half in a deep one asked
-// for more spheres than the dialogue takes). Each sphere is listed (its
+// for more spheres than the dialogue takes, and halved again while millions of them
+// would list more than 8 a cell). Each sphere is listed (its
 // slot in the table) in every cell that it reaches, as far as those cells lie in the
 // domain where centres can fall: the region's box, and for the spherical bounds the
 // box around the spherical region. A cell lists its spheres in the order they were
@@ -40,26 +41,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+
+#include "core/settings.h"
+#include "packing/table.h"
 
 namespace povvesk {
-
-// Empties the index and lays its cells over the region of the current settings
-// (xmax, ymax, zmax, constrain, max_radius and the bounding record). Called at the
-// start of every generation, after the bounding record is written.
-void reset_sphere_index();
-
-// Lists the sphere in slot i of the table, the next slot after those listed.
-void add_to_sphere_index(int i);
-
-// True when the index lists exactly slots 0 to n - 1 of the current table c.
-bool sphere_index_holds(int n);
-
-// The radius rule's answer for a candidate centre once the walls have left `walls`
-// (at least min_radius) and the index holds the N placed spheres: the smallest
-// `distance` to a placed sphere when it is at most `walls` and at least min_radius;
-// a value below min_radius when some placed sphere is nearer than min_radius; 0.0
-// when no placed sphere is within `walls`.
-double indexed_radius(double x, double y, double z, double walls);
 
 // What the index holds, for benchmarks and tests.
 struct sphere_index_stats {
@@ -72,16 +59,49 @@ struct sphere_index_stats {
   std::size_t coverage_bytes;  // the coverage map's memory
   long covered_rejections;     // candidates it rejected since the reset
 };
-sphere_index_stats sphere_index_statistics();
 
-// Turns the index on or off from the next reset on (on at start). Off, the radius
-// rule scans every placed sphere, as the benchmarks' reference does.
-void enable_sphere_index(bool on);
+class sphere_index {
+ public:
+  sphere_index();
+  ~sphere_index();
+  sphere_index(sphere_index&&) noexcept;
+  sphere_index& operator=(sphere_index&&) noexcept;
 
-// Sets the cell size of the next reset (a power of two; 0 restores the automatic
-// choice; a region's width and height still get at most 2^15 cells). For tuning and
-// for tests of the fold. Cells much smaller than the largest radius list every large
-// sphere in many cells.
-void set_sphere_index_cell_size(double s);
+  // Empties the index and lays its cells over the region of `s` (xmax, ymax, zmax,
+  // constrain, max_radius, num_circles) and the bounding record `bound`, for the
+  // spheres of `table`. Called at the start of every generation, after the bounding
+  // record is written.
+  void reset(const settings& s, const circle_type* table, const circle_type& bound);
+
+  // Lists the sphere in slot i of `table`, the next slot after those listed.
+  void add(const circle_type* table, int i);
+
+  // True when the index lists exactly slots 0 to n - 1 of `table`.
+  bool holds(const circle_type* table, int n) const;
+
+  // The radius rule's answer for a candidate centre once the walls have left `walls`
+  // (at least min_radius) and the index holds the placed spheres: the smallest
+  // `distance` to a placed sphere when it is at most `walls` and at least min_radius;
+  // a value below min_radius when some placed sphere is nearer than min_radius; 0.0
+  // when no placed sphere is within `walls`.
+  double indexed_radius(double x, double y, double z, double walls);
+
+  sphere_index_stats statistics() const;
+
+  // Turns the index on or off from the next reset on (on at start). Off, the radius
+  // rule scans every placed sphere, as the benchmarks' reference does.
+  void enable(bool on);
+
+  // Sets the cell size of the next reset (a power of two; 0 restores the automatic
+  // choice; a region's width and height still get at most 2^15 cells). For tuning and
+  // for tests of the fold. Cells much smaller than the largest radius list every large
+  // sphere in many cells.
+  void set_cell_size(double s);
+
+  struct grid_state;
+
+ private:
+  std::unique_ptr<grid_state> g_;
+};
 
 }  // namespace povvesk

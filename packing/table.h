@@ -1,5 +1,5 @@
-// The sphere table with its bounding record, and the surface distance that every
-// candidate centre is measured with.
+// The sphere table's record, and the surface distance that every candidate centre is
+// measured with.
 #pragma once
 
 #include <cmath>
@@ -16,17 +16,7 @@ struct circle_type {
 // interactive run.
 inline constexpr int MAX_CIRCLES = 5000;
 // The largest number of spheres of a run without a screen.
-inline constexpr int MAX_BATCH_CIRCLES = 1000000;
-
-// The table's sphere slots: MAX_CIRCLES unless a run asks for more (up to
-// MAX_BATCH_CIRCLES). The bounding record is in slot table_slots.
-extern int table_slots;
-
-// The table: table_slots sphere slots and the bounding record in slot table_slots,
-// which describes the spherical region (centre of the region, radius half the
-// smaller of its width and height). Allocated once by the program's entry, with
-// table_slots + 1 records.
-extern circle_type* c;
+inline constexpr int MAX_BATCH_CIRCLES = 10000000;
 
 // Distance from the point to the surface of the sphere s: positive outside it, 0 on
 // it, negative inside (-r at its centre). It is the largest radius a sphere at the
@@ -40,14 +30,12 @@ inline double distance(double x, double y, double z, const circle_type& s) {
   return std::sqrt(distancesq) - s.r;
 }
 
-// The same for the sphere in slot i of the table (a copy of a slot measures as the
-// slot does, to the bit).
-inline double distance(double x, double y, double z, int i) {
-  return distance(x, y, z, c[i]);
-}
-
 // The smaller and the larger of two values; value2 when they are equal.
-double min(double value1, double value2);
-double max(double value1, double value2);
+inline double min(double value1, double value2) {
+  return value1 < value2 ? value1 : value2;
+}
+inline double max(double value1, double value2) {
+  return value1 > value2 ? value1 : value2;
+}
 
 }  // namespace povvesk

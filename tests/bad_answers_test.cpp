@@ -9,10 +9,10 @@
 
 #include "control/program.h"
 #include "display/backend.h"
+#include "display/scripted_backend.h"
 #include "tests/bad_answers.h"
 #include "tests/files.h"
-#include "tests/fixture.h"
-#include "tests/scripted_backend.h"
+#include "tests/screen_fixture.h"
 
 namespace povvesk {
 namespace {
@@ -23,7 +23,7 @@ using testing::read_file;
 
 class BadAnswer : public ::testing::TestWithParam<bad_answer> {
  protected:
-  void SetUp() override { reset_settings(); }
+  void SetUp() override { closegraph(); }
   void TearDown() override { closegraph(); }
 };
 

@@ -9,7 +9,7 @@
 #include "display/backend.h"
 #include "display/console.h"
 #include "display/graphics.h"
-#include "tests/scripted_backend.h"
+#include "display/scripted_backend.h"
 
 namespace povvesk {
 namespace {

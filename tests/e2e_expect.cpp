@@ -16,8 +16,8 @@
 
 #include "control/program.h"
 #include "display/composition.h"
+#include "display/scripted_backend.h"
 #include "display/window_font.h"
-#include "tests/scripted_backend.h"
 
 namespace {
 

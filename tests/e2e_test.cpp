@@ -203,6 +203,91 @@ TEST_F(EndToEnd, RedoAfterAGiveUpOffersTheCountPlaced) {
   EXPECT_EQ(read_file(out()), expected);
 }
 
+// --grow: after the placement the growth is shown again from the cleared screen, the
+// progress line counting the spheres as they come, and ends on the screen the
+// placement left, which the redraw and the prompt then cover as without it.
+class Replay : public EndToEnd {
+ protected:
+  using clock = std::chrono::steady_clock;
+
+  // A run with `options` before the file and these answers, up to its prompt, where Q
+  // ends it. Gives the screen at the prompt, with its colours; `seen` gets each
+  // progress count the screen showed meanwhile, with the time it was seen.
+  std::string screen_at_choice(std::vector<std::string> options,
+                               const std::vector<std::string>& answers,
+                               std::vector<std::pair<int, clock::time_point>>* seen = nullptr) {
+    options.push_back(out().string());
+    // Each run a tmux server of its own: the last one may not be gone yet.
+    socket_ = (dir_ / ("tmux-" + std::to_string(++runs_) + ".sock")).string();
+    start(options);
+    dialogue(answers);
+    const bool shown = wait_for([&](const std::vector<std::string>& rows) {
+      int count = -1;
+      if (seen != nullptr && !rows.empty() &&
+          std::sscanf(rows[0].c_str(), "%d Units", &count) == 1) {
+        seen->emplace_back(count, clock::now());
+      }
+      return rows.size() > 2 && rows[2].starts_with(pty::choice_prompt);
+    });
+    EXPECT_TRUE(shown) << shown_;
+    const std::string picture = screen(true);
+    keys({"q"});
+    EXPECT_EQ(status(), 0);
+    // Ready for another run in the same folder.
+    tmux({"kill-server"});
+    started_ = false;
+    for (const char* f : {"status", "pid", "stty.before", "stty.after"}) fs::remove(dir_ / f);
+    return picture;
+  }
+  int runs_ = 0;
+};
+
+TEST_F(Replay, ShowsTheSpheresComingOverTheTimeAskedAndEndsAsWithout) {
+  const std::vector<std::string> keep(8, "");
+  const std::string without = screen_at_choice({}, keep);
+  std::vector<std::pair<int, clock::time_point>> seen;
+  const std::string with = screen_at_choice({"--grow", "4"}, keep, &seen);
+  const clock::time_point prompt = clock::now();
+  EXPECT_TRUE(with == without) << "the screens at the prompt differ";
+  // Counts of some spheres but not all, more than one, rising; the first of them at
+  // least half the time asked before the prompt.
+  std::vector<std::pair<int, clock::time_point>> some;
+  for (const auto& s : seen) {
+    if (s.first < 199) some.push_back(s);
+  }
+  ASSERT_GE(some.size(), 2u);
+  EXPECT_LT(some.front().first, some.back().first);
+  EXPECT_GE(prompt - some.front().second, std::chrono::seconds(2));
+}
+
+// Where the placement gave up, so does the replay, with its message.
+TEST_F(Replay, EndsWithTheGiveUpMessageAsWithout) {
+  const std::vector<std::string> answers = {"1", "1", "0", "1", "5000", "10", "75", "1"};
+  const std::string without = screen_at_choice({}, answers);
+  EXPECT_NE(without.find("ERROR! couldn't place circle #"), std::string::npos) << without;
+  EXPECT_TRUE(screen_at_choice({"--grow=0.5"}, answers) == without)
+      << "the screens at the prompt differ";
+}
+
+// A key during the replay ends it at once and is taken: what is left shows without a
+// pause, and the prompt then waits for a key of its own (Q ends the run; had the first key been
+// taken as the prompt's, the next dialogue would have had the Q).
+TEST_F(Replay, AKeyEndsItAtOnce) {
+  start({"--grow", "3000", out().string()});
+  dialogue(std::vector<std::string>(8, ""));
+  // One sphere of 200 at a frame each 15 s: the first frame is the replay's.
+  ASSERT_TRUE(wait_for([](const std::vector<std::string>& rows) {
+    return !rows.empty() && rows[0].starts_with("   0 Units");
+  })) << shown_;
+  keys({"x"});
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  EXPECT_TRUE(lines_of(shown_)[0].starts_with(" 199 Units")) << shown_;
+  keys({"q"});
+  ASSERT_EQ(status(), 0);
+  EXPECT_EQ(read_file(out()), "");
+  expect_terminal_restored();
+}
+
 TEST_F(EndToEnd, TwoCodeKeysEscapeAndResizesAreTakenRight) {
   const std::vector<std::string> keep(8, "");
   start();
@@ -223,12 +308,37 @@ TEST_F(EndToEnd, TwoCodeKeysEscapeAndResizesAreTakenRight) {
   ASSERT_TRUE(wait_for_choice()) << shown_;
   keys({"Escape"});
   dialogue(keep);
+  // Alt+Enter, sent as Escape and Return in one write: the Return belongs to no
+  // sequence, so it ends the Escape's and is a key of its own, the first prompt's
+  // empty answer of the pass that the Escape starts.
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  tmux({"send-keys", "-t", "pty", "-H", "1b", "0d"});
+  ASSERT_TRUE(wait_for_prompt(1)) << "the Return after the Escape was lost:\n" << shown_;
+  dialogue({keep.begin() + 1, keep.end()}, 1);
   ASSERT_TRUE(wait_for_choice()) << shown_;
   keys({"q"});
   ASSERT_EQ(status(), 0);
   expect_terminal_restored();
   EXPECT_EQ(read_file(out()), "");
 }
+
+// In each way of drawing, the cursor stands where the answer is typed: on the
+// prompt's row and in the column after its blank (wait_for_prompt checks both, with
+// tmux's cursor_x and cursor_y), at every prompt of both pages.
+class CursorInEveryWay : public pty::terminal_run,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CursorInEveryWay, StandsWhereTheAnswerIsTyped) {
+  start({out().string()}, std::string("POVVESK_PICTURE=") + GetParam());
+  dialogue({"", "", "", "", "5", "", "", ""});
+  ASSERT_TRUE(wait_for_choice()) << shown_;
+  keys({"q"});
+  ASSERT_EQ(status(), 0);
+  expect_terminal_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, CursorInEveryWay,
+                         ::testing::Values("symbols", "sextants", "halfblocks", "cells"));
 
 TEST_F(EndToEnd, FullDiskIsReportedAfterTheTerminalIsBack) {
   start({"/dev/full"});
@@ -308,8 +418,7 @@ TEST_P(ScreenlessTerminal, IsNoGraphicsHardware) {
   keys({"x"});
   ASSERT_EQ(status(), 1);
   EXPECT_EQ(read_file(dir_ / "stderr"), message + "\n");
-  EXPECT_TRUE(fs::exists(out()));
-  EXPECT_EQ(read_file(out()), "");
+  EXPECT_FALSE(fs::exists(out())) << "the file made at the start is left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, ScreenlessTerminal,

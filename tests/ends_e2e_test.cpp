@@ -3,8 +3,10 @@
 // during placement and at the key, Ctrl+C, a hung-up terminal, and each fatal signal
 // that the program catches to give the terminal back. Each row gives the status, and
 // whether the output file existed before the run: it must then hold what it held, byte
-// for byte, with its mode; else the run leaves it made and empty. The terminal is as it
-// was afterwards (tmux_harness.h says what that means).
+// for byte, with its mode; else a chosen end (Q, 0) leaves it made and empty, and a
+// failure or a stop removes the file it made, so that make sees no target (a crash
+// tidies nothing but the terminal, and leaves it). The terminal is as it was afterwards
+// (tmux_harness.h says what that means).
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
@@ -155,13 +157,18 @@ TEST_P(Ends, GiveTheTerminalBackAndLeaveTheFile) {
     EXPECT_EQ(read_file(dir_ / "stderr"), "");
   }
 
-  ASSERT_TRUE(fs::exists(out()));
-  if (e.existed) {
+  const bool crashed =
+      e.how == by::signal && e.sig != SIGTERM && e.sig != SIGHUP && e.sig != SIGINT;
+  if (!e.existed && *ended != 0 && !crashed) {
+    EXPECT_FALSE(fs::exists(out())) << "the file the run made is left behind";
+  } else if (e.existed) {
+    ASSERT_TRUE(fs::exists(out()));
     EXPECT_TRUE(read_file(out()) == old_content) << "the file that existed was changed";
     struct stat st {};
     ASSERT_EQ(stat(out().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, old_mode);
   } else {
+    ASSERT_TRUE(fs::exists(out()));
     EXPECT_EQ(fs::file_size(out()), 0u);
   }
   if (e.when == moment::placement) {
@@ -182,6 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                  .how = by::keys,
                  .keys = {"q"},
                  .existed = true},
+        end_case{.name = "QuitKeepsTheFileItMade",
+                 .when = moment::at_key,
+                 .how = by::keys,
+                 .keys = {"Q"}},
         end_case{.name = "RedoThenQuit",
                  .when = moment::at_key,
                  .how = by::keys,

@@ -3,6 +3,7 @@
 // existing output file changed under the program before the write key.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -35,6 +36,7 @@ struct command_line {
   const char* made = nullptr;  // the one file the run leaves in the folder; none else
   bool existed = false;        // `made` was there before: its content and mode are kept
   bool written = false;        // `made` holds an include file (a run with --batch)
+  int lines = 0;               // or, when above 0, a file of that many lines
 };
 
 void PrintTo(const command_line& c, std::ostream* os) {
@@ -89,7 +91,10 @@ TEST_P(CommandLine, AnswersAndTouchesNoOtherFile) {
     return;
   }
   EXPECT_EQ(left, std::vector<std::string>{c.made});
-  if (c.written) {
+  if (c.lines > 0) {
+    const std::string text = read_file(dir_ / c.made);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines) << text;
+  } else if (c.written) {
     EXPECT_TRUE(read_file(dir_ / c.made).starts_with("//  File generated with POV-Vesk"));
   } else if (c.existed) {
     EXPECT_EQ(read_file(dir_ / c.made), old);
@@ -102,7 +107,8 @@ TEST_P(CommandLine, AnswersAndTouchesNoOtherFile) {
 }
 
 const std::vector<std::string> help = {usage + "\n", "include file for the POV-Ray ray tracer",
-                                       "The manual: man povvesk\n"};
+                                       "man build-run/povvesk.1 (or the povvesk.1 beside this "
+                                       "program).\n"};
 
 // A wrong command line: nothing on standard output, this one line on standard error,
 // status 2 and no file.
@@ -117,8 +123,29 @@ command_line batch(const char* name, std::vector<std::string> args, const char* 
           file, false,           true};
 }
 
+// The same, for a run that ends with `status` and writes a file of `lines` lines.
+command_line batch_file(const char* name, std::vector<std::string> args, const char* file,
+                        const std::string& again, int status, int lines) {
+  command_line c = batch(name, std::move(args), file, again);
+  c.status = status;
+  c.written = false;
+  c.lines = lines;
+  return c;
+}
+
+// The again-line's settings of the dialogue, at their defaults, after the seed.
+const std::string default_settings =
+    " --ray-tracer 1 --bounds 1 --depth 0 --textures 1 --spheres 1 --min-radius 0.01 "
+    "--max-radius 75 --distribution 1";
+const std::string only_batch =
+    ": only with --batch (the dialogue's region and file are the "
+    "screen's)";
+
 const std::string bounds_range = "the type of bounds is 1, 2 or 3";
-const std::string spheres_range = "the number of spheres is 1 to 5000 (up to 1000000 with --batch)";
+const std::string spheres_range =
+    "the number of spheres is 1 to 5000 (up to 10000000 with --batch)";
+const std::string palette_range =
+    "the palette is a colour #rrggbb for each texture, separated by commas";
 
 INSTANTIATE_TEST_SUITE_P(
     Program, CommandLine,
@@ -128,9 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
         command_line{"OptionsButNoName", {"--bounds", "2"}, 1, {usage}},
         command_line{"NamesAroundOptions", {"a.inc", "--bounds", "2", "b.inc"}, 1, {usage}},
         command_line{"DoubleDash", {"--"}, 1, {usage}},
-        // Standard input is no name for the output.
-        command_line{"Dash", {"-"}, 1, {usage}}, command_line{"Help", {"--help"}, 0, help},
-        command_line{"ShortHelp", {"-h"}, 0, help},
+        // "-" is standard output, here a pipe: the run goes on to look for a screen.
+        command_line{"Dash", {"-"}, 1, {""}, no_graphics},
+        command_line{"Help", {"--help"}, 0, help}, command_line{"ShortHelp", {"-h"}, 0, help},
         // --help answers wherever it stands, and touches no file.
         command_line{"HelpAndAFile", {"vesk.inc", "--help"}, 0, help},
         command_line{"Version", {"--version"}, 0, {"povvesk 2.0\n"}},
@@ -164,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
         wrong("Spheres0", {"--spheres", "0", "a.inc"}, "--spheres 0: " + spheres_range),
         // Past 5000 only without a screen, which the line says.
         wrong("Spheres5001", {"--spheres", "5001", "a.inc"}, "--spheres 5001: " + spheres_range),
-        wrong("BatchSpheres1000001", {"--spheres", "1000001", "--batch", "a.inc"},
-              "--spheres 1000001: the number of spheres is 1 to 1000000 with --batch"),
+        wrong("BatchSpheres10000001", {"--spheres", "10000001", "--batch", "a.inc"},
+              "--spheres 10000001: the number of spheres is 1 to 10000000 with --batch"),
         wrong("MinRadiusBelow", {"--min-radius", "0.0099", "a.inc"},
               "--min-radius 0.0099: the smallest radius is 0.01 to 10"),
         wrong("MinRadiusAbove", {"--min-radius", "10.001", "a.inc"},
@@ -205,6 +232,32 @@ INSTANTIATE_TEST_SUITE_P(
               "--depth 1e999: not a number; the depth is a number of 0 or more"),
         wrong("NotANumberAtAll", {"--depth", "nan", "a.inc"},
               "--depth nan: not a number; the depth is a number of 0 or more"),
+        // The palette: "#rrggbb" each, as many as the textures (counted once every
+        // option is read).
+        wrong("PaletteShortColour", {"--palette", "#ff8000,#00", "a.inc"},
+              "--palette '#ff8000,#00': '#00' is not #rrggbb; " + palette_range),
+        wrong("PaletteNoHash", {"--palette=ff8000", "a.inc"},
+              "--palette ff8000: ff8000 is not #rrggbb; " + palette_range),
+        wrong("PaletteNotHexadecimal", {"--palette", "#ff80g0", "a.inc"},
+              "--palette '#ff80g0': '#ff80g0' is not #rrggbb; " + palette_range),
+        wrong("PaletteEmptyColour", {"--textures", "2", "--palette", "#ff8000,", "a.inc"},
+              "--palette '#ff8000,': a colour is missing; " + palette_range),
+        wrong("PaletteTooFew", {"--palette", "#ff8000", "--textures", "3", "a.inc"},
+              "--palette '#ff8000': 1 colour for 3 textures; " + palette_range + " (--textures)"),
+        wrong("PaletteTooMany", {"--palette", "#ff8000,#FFFFFF", "a.inc"},
+              "--palette '#ff8000,#ffffff': 2 colours for 1 texture; " + palette_range +
+                  " (--textures)"),
+        // The replay of the growth: a number of seconds, shown on a screen only.
+        wrong("GrowBelow0", {"--grow", "-1", "a.inc"},
+              "--grow -1: the replay of the growth takes 0 to 3600 seconds"),
+        wrong("GrowAbove", {"--grow=3601", "a.inc"},
+              "--grow 3601: the replay of the growth takes 0 to 3600 seconds"),
+        wrong("GrowNotANumber", {"--grow", "5s", "a.inc"},
+              "--grow 5s: not a number; the replay of the growth takes 0 to 3600 seconds"),
+        wrong("GrowWithBatch", {"--grow", "5", "a.inc", "--batch"},
+              "--grow 5: the replay of the growth is shown on the screen; --batch has none"),
+        wrong("GrowNoneWithBatch", {"--batch", "--grow=0", "a.inc"},
+              "--grow 0: the replay of the growth is shown on the screen; --batch has none"),
         // A wrong value leaves an existing file as it was.
         command_line{"WrongValueKeepsAnExistingFile",
                      {"--bounds", "9", "mine.inc"},
@@ -222,53 +275,171 @@ INSTANTIATE_TEST_SUITE_P(
                "1",       "--min-radius", "0.01", "--max-radius", "0.01", "--distribution",
                "1",       "low.inc"},
               "low.inc",
-              "1 sphere; again with: povvesk --batch --seed 0 --ray-tracer 1 --bounds 1 --depth 0 "
-              "--textures 1 --spheres 1 --min-radius 0.01 --max-radius 0.01 --distribution 1 "
-              "low.inc"),
+              "1 sphere; again with: " + binary +
+                  " --batch --seed 0 --ray-tracer 1 --bounds 1 --depth 0 "
+                  "--textures 1 --spheres 1 --min-radius 0.01 --max-radius 0.01 --distribution 1 "
+                  "low.inc"),
         batch("HighEnds",
               {"high.inc", "--batch", "--seed=65535", "--ray-tracer=2", "--bounds=3", "--depth=1e3",
                "--textures=32767", "--spheres=3", "--min-radius=10", "--max-radius=75",
                "--distribution=3"},
               "high.inc",
-              "3 spheres; again with: povvesk --batch --seed 65535 --ray-tracer 2 --bounds 3 "
-              "--depth 1000 --textures 32767 --spheres 3 --min-radius 10 --max-radius 75 "
-              "--distribution 3 high.inc"),
+              "3 spheres; again with: " + binary +
+                  " --batch --seed 65535 --ray-tracer 2 --bounds 3 "
+                  "--depth 1000 --textures 32767 --spheres 3 --min-radius 10 --max-radius 75 "
+                  "--distribution 3 high.inc"),
+        // The palette goes into the line, quoted for the shell.
+        batch("PaletteInTheLine",
+              {"--batch", "--seed", "3", "--spheres", "2", "--textures", "2", "--palette",
+               "#FF8000,#0000ff", "p.inc"},
+              "p.inc",
+              "2 spheres; again with: " + binary +
+                  " --batch --seed 3 --ray-tracer 1 --bounds 1 --depth 0 "
+                  "--textures 2 --spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 "
+                  "--palette '#ff8000,#0000ff' p.inc"),
+        // With the batch run's own choices, the palette after them.
+        batch("PaletteAfterTheBatchChoices",
+              {"--batch", "--generator", "pcg64", "--seed", "18446744073709551615", "--width",
+               "300", "--spheres", "2", "--textures", "2", "--palette", "#FF8000,#0000ff", "p.inc"},
+              "p.inc",
+              "2 spheres; again with: " + binary +
+                  " --batch --seed 18446744073709551615 --ray-tracer 1 --bounds 1 --depth 0 "
+                  "--textures 2 --spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 "
+                  "--width 300 --generator pcg64 --palette '#ff8000,#0000ff' p.inc"),
         // After "--" a name may start with a dash; the line names it so that no option
         // is read from it.
         batch("DashNameAfterDoubleDash",
               {"--batch", "--seed", "7", "--spheres", "2", "--", "-x.inc"}, "-x.inc",
-              "2 spheres; again with: povvesk --batch --seed 7 --ray-tracer 1 --bounds 1 --depth 0 "
-              "--textures 1 --spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 "
-              "./-x.inc"),
-        // A million is taken with --batch: the run gets as far as the file.
-        command_line{"BatchTakesAMillion",
-                     {"--batch", "--spheres", "1000000", "no-such-dir/a.inc"},
+              "2 spheres; again with: " + binary +
+                  " --batch --seed 7 --ray-tracer 1 --bounds 1 --depth 0 "
+                  "--textures 1 --spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 "
+                  "./-x.inc"),
+        // Ten million are taken with --batch: the run gets as far as the file.
+        command_line{"BatchTakesTenMillion",
+                     {"--batch", "--spheres", "10000000", "no-such-dir/a.inc"},
                      1,
-                     {"## Error!  Can't open no-such-dir/a.inc ... aborting\n"},
+                     {""},
+                     "## Error!  Can't open no-such-dir/a.inc ... aborting\n"
                      "povvesk: no-such-dir/a.inc: No such file or directory\n"},
+        // A folder is no file to write; with --batch the message is on standard error,
+        // where standard output may be the packing.
+        command_line{"BatchIntoAFolder",
+                     {"--batch", "--spheres", "1", "."},
+                     1,
+                     {""},
+                     "## Error!  Can't open . ... aborting\npovvesk: .: Is a directory\n"},
         // A file that cannot be written: the message, the reason, and the line that
         // makes the packing again.
-        command_line{"BatchCannotWrite",
-                     {"--batch", "--seed", "1", "--spheres", "1", "/dev/full"},
+        command_line{
+            "BatchCannotWrite",
+            {"--batch", "--seed", "1", "--spheres", "1", "/dev/full"},
+            1,
+            {""},
+            "## Error!  Can't write /dev/full ... aborting\n"
+            "povvesk: /dev/full: No space left on device\npovvesk: /dev/full: 1 sphere; "
+            "again with: " +
+                binary +
+                " --batch --seed 1 --ray-tracer 1 --bounds 1 --depth 0 "
+                "--textures 1 --spheres 1 --min-radius 0.01 --max-radius 75 --distribution 1 "
+                "/dev/full\n"},
+
+        // A run without a screen's own options, just past their ends.
+        wrong("FormatVtp", {"--batch", "--format", "vtp", "a.inc"},
+              "--format vtp: the format is pov, csv, xyz or vtk"),
+        wrong("Width0", {"--batch", "--width", "0", "a.inc"},
+              "--width 0: the width is a number above 0, up to 1000000000"),
+        wrong("WidthPast", {"--batch", "--width=1000000000.5", "a.inc"},
+              "--width 1000000000.5: the width is a number above 0, up to 1000000000"),
+        wrong("HeightNegative", {"--batch", "--height", "-1", "a.inc"},
+              "--height -1: the height is a number above 0, up to 1000000000"),
+        wrong("HeightPast", {"--batch", "--height", "1e10", "a.inc"},
+              "--height 1e10: the height is a number above 0, up to 1000000000"),
+        wrong("Tries0", {"--batch", "--tries", "0", "a.inc"},
+              "--tries 0: the number of tries is 1 to 100000000"),
+        wrong("TriesPast", {"--batch", "--tries", "100000001", "a.inc"},
+              "--tries 100000001: the number of tries is 1 to 100000000"),
+        wrong("TriesFraction", {"--batch", "--tries", "1.5", "a.inc"},
+              "--tries 1.5: not a whole number; the number of tries is 1 to 100000000"),
+        wrong("Fill0", {"--batch", "--fill", "0", "a.inc"},
+              "--fill 0: the fill target is a number above 0 and below 1"),
+        wrong("Fill1", {"--batch", "--fill", "1", "a.inc"},
+              "--fill 1: the fill target is a number above 0 and below 1"),
+        wrong("GeneratorUnknown", {"--batch", "--generator", "mt19937", "a.inc"},
+              "--generator mt19937: the generator is dos or pcg64"),
+        wrong("DosSeedPast", {"--batch", "--generator", "dos", "--seed", "65536", "a.inc"},
+              "--seed 65536: the seed is 0 to 65535"),
+        // The seed's range is the generator's, whichever comes first.
+        wrong("Pcg64SeedPast",
+              {"--batch", "--seed", "18446744073709551616", "--generator", "pcg64", "a.inc"},
+              "--seed 18446744073709551616: the seed is 0 to 18446744073709551615 with "
+              "--generator pcg64"),
+        wrong("Pcg64SeedNegative", {"--batch", "--generator=pcg64", "--seed", "-1", "a.inc"},
+              "--seed -1: the seed is 0 to 18446744073709551615 with --generator pcg64"),
+        wrong("StatsWithoutAName", {"--batch", "--stats=", "a.inc"},
+              "--stats=: needs a file name (or --stats alone, for standard error)"),
+        wrong("FillWithoutBatch", {"--fill", "0.3", "a.inc"}, "--fill 0.3" + only_batch),
+        wrong("StatsWithoutBatch", {"a.inc", "--stats"}, "--stats" + only_batch),
+        // At their ends, the line giving back those that differ from the dialogue's.
+        batch("NewLowEnds",
+              {"--batch", "--seed", "0", "--width", "0.001", "--height", "0.001", "--tries", "1",
+               "--fill", "1e-9", "--generator", "dos", "--spheres", "1", "--format", "pov",
+               "low.csv"},
+              "low.csv",
+              "1 sphere; again with: " + binary + " --batch --seed 0" + default_settings +
+                  " --width 0.001 --height 0.001 --tries 1 --fill 1e-09 --format pov low.csv"),
+        batch_file("NewHighEnds",
+                   {"high.xyz", "--batch", "--seed=18446744073709551615", "--generator=pcg64",
+                    "--width=1e9", "--height=1e9", "--tries=100000000", "--fill=0.999999",
+                    "--spheres=1", "--format=xyz"},
+                   "high.xyz",
+                   "1 sphere; again with: " + binary + " --batch --seed 18446744073709551615" +
+                       default_settings +
+                       " --width 1000000000 --height 1000000000 --tries 100000000 --fill 0.999999 "
+                       "--generator pcg64 high.xyz",
+                   0, 3),
+        // A sphere that finds no room: status 3, the file with the one placed before it.
+        batch_file("GiveUpIsStatus3",
+                   {"--batch", "--seed", "5", "--tries", "1", "--spheres", "2", "--bounds", "2",
+                    "t.csv"},
+                   "t.csv",
+                   "1 of 2 spheres: no room for the 2nd after 1 try; again with: " + binary +
+                       " --batch --seed 5 --ray-tracer 1 --bounds 2 --depth 0 --textures 1 "
+                       "--spheres 2 --min-radius 0.01 --max-radius 75 --distribution 1 --tries 1 "
+                       "t.csv",
+                   3, 2),
+        // The figures' file is checked before the placement: nothing is written.
+        command_line{"StatsFileCannotBeOpened",
+                     {"--batch", "--stats=no-such-dir/s.json", "a.csv"},
                      1,
-                     {"## Error!  Can't write /dev/full ... aborting\n"},
-                     "povvesk: /dev/full: No space left on device\npovvesk: /dev/full: 1 sphere; "
-                     "again with: povvesk --batch --seed 1 --ray-tracer 1 --bounds 1 --depth 0 "
-                     "--textures 1 --spheres 1 --min-radius 0.01 --max-radius 75 --distribution 1 "
-                     "/dev/full\n"},
+                     {""},
+                     "## Error!  Can't open no-such-dir/s.json ... aborting\n"
+                     "povvesk: no-such-dir/s.json: No such file or directory\n"},
         command_line{"UnopenablePath",
                      {"no-such-dir/scene.inc"},
                      1,
                      {"## Error!  Can't open no-such-dir/scene.inc ... aborting\n"},
                      "povvesk: no-such-dir/scene.inc: No such file or directory\n"},
-        // A name: the file is made before the screen is looked for.
-        command_line{"NoScreen", {"scene.inc"}, 1, {""}, no_graphics, "scene.inc"},
-        command_line{
-            "Spheres5000", {"--spheres", "5000", "scene.inc"}, 1, {""}, no_graphics, "scene.inc"},
-        command_line{"DashNameAfterDotSlash", {"./-vesk.inc"}, 1, {""}, no_graphics, "-vesk.inc"},
+        // A name: the file is made before the screen is looked for, and removed again
+        // when there is none, so that make does not take it as made.
+        command_line{"NoScreen", {"scene.inc"}, 1, {""}, no_graphics},
+        command_line{"Spheres5000", {"--spheres", "5000", "scene.inc"}, 1, {""}, no_graphics},
+        command_line{"DashNameAfterDotSlash", {"./-vesk.inc"}, 1, {""}, no_graphics},
         command_line{
             "NoScreenKeepsAnExistingFile", {"mine.inc"}, 1, {""}, no_graphics, "mine.inc", true}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// "-" with standard output the terminal that would be the screen: one line, status 2,
+// and nothing touched.
+class DashOnTheScreen : public pty::terminal_run {};
+
+TEST_F(DashOnTheScreen, IsAOneLineError) {
+  start({"-"});
+  ASSERT_EQ(status(), 2);
+  EXPECT_EQ(read_file(dir_ / "stderr"),
+            "povvesk: -: standard output is the terminal the screen is drawn on; name a file, or "
+            "send it into a pipe\n");
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
+}
 
 // The file changed under the program while the dialogue is open: W writes to the name
 // on the command line as it is then, or says that it can't and why, with the user's
@@ -309,8 +480,8 @@ TEST_P(ChangedFile, WriteGoesToTheNameAsItIsThen) {
   keys({"W"});
   ASSERT_EQ(status(), c.status);
   expect_terminal_restored();
-  const std::string again = "povvesk: " + name.string() +
-                            ": 200 spheres; again with: povvesk --batch --seed 18439 "
+  const std::string again = "povvesk: " + name.string() + ": 200 spheres; again with: " + binary +
+                            " --batch --seed 18439 "
                             "--ray-tracer 1 --bounds 1 --depth 0 --textures 1 --spheres 200 "
                             "--min-radius 0.01 --max-radius 75 --distribution 1 " +
                             name.string() + "\n";

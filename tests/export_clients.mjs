@@ -1,7 +1,8 @@
 // povvesk-export's output read by real clients: Khronos's glTF-Validator must report
 // no error and no warning, and three.js's GLTFLoader must find every sphere of the
 // include file at its centre (centred and turned as the manual page says), with its
-// radius and its texture's colour. The include files are the golden ones and packings
+// radius and its texture's colour; in the instanced form (--instanced) each centre and
+// radius the nearest float to the file's, exactly. The include files are the golden ones and packings
 // that the program writes under a frozen clock (povvesk_expect): flat, deep and
 // spherical, both dialects, one sphere and 5000. The spheres expected are read from
 // the include file here, by a regular expression of this test's own.
@@ -85,9 +86,10 @@ function load(bytes) {
   return new Promise((resolve, reject) => new GLTFLoader().parse(data, "", resolve, reject));
 }
 
-async function exported(name, inc, { out, count, maxBytes } = {}) {
+async function exported(name, inc, { out, count, maxBytes, instanced } = {}) {
   const target = out ? path.join(args.scratch, out) : inc.replace(/\.inc$/, ".glb");
-  const run = spawnSync(args.export, out ? [inc, target] : [inc], { encoding: "utf8" });
+  const run = spawnSync(args.export, [...(instanced ? ["--instanced"] : []), inc, ...(out ? [target] : [])],
+    { encoding: "utf8" });
   check(run.status === 0, name + ": povvesk-export ends with status 0 " + run.stderr.trim());
   const bytes = fs.readFileSync(target);
   const expected = parse(fs.readFileSync(inc, "latin1"));
@@ -106,29 +108,49 @@ async function exported(name, inc, { out, count, maxBytes } = {}) {
   const gltf = await load(bytes);
   gltf.scene.updateMatrixWorld(true);
   const found = [];
+  let meshes = 0;
   gltf.scene.traverse((o) => {
     if (!o.isMesh) return;
-    const p = new THREE.Vector3(), q = new THREE.Quaternion(), s = new THREE.Vector3();
-    o.matrixWorld.decompose(p, q, s);
-    found.push({ at: p.toArray(), scale: s.toArray(), colour: o.material.color.toArray(), material: o.material.name });
+    ++meshes;
+    const one = (matrix) => {
+      const p = new THREE.Vector3(), q = new THREE.Quaternion(), s = new THREE.Vector3();
+      matrix.decompose(p, q, s);
+      found.push({ at: p.toArray(), scale: s.toArray(), colour: o.material.color.toArray(), material: o.material.name });
+    };
+    if (!o.isInstancedMesh) return one(o.matrixWorld);
+    const m = new THREE.Matrix4();
+    for (let k = 0; k < o.count; ++k) {
+      o.getMatrixAt(k, m);
+      one(m.premultiply(o.matrixWorld));
+    }
   });
+  // Instanced, each texture in use is one mesh that draws its spheres in the file's
+  // order, the textures in the order the spheres first use them.
+  let spheres = expected.spheres;
+  if (instanced) {
+    const order = [...new Set(spheres.map((e) => e.texture))];
+    check(meshes === order.length, name + ": GLTFLoader finds " + meshes + " meshes, one for each of the " + order.length + " textures in use");
+    spheres = order.flatMap((t) => spheres.filter((e) => e.texture === t));
+  }
   check(found.length === expected.spheres.length,
     name + ": GLTFLoader finds " + found.length + " spheres of the file's " + expected.spheres.length);
   let wrong = [];
   const [sx, sy, sz] = expected.shift;
-  expected.spheres.forEach((e, i) => {
+  spheres.forEach((e, i) => {
     const f = found[i];
     if (!f) return;
     // glTF's X, Y, Z are the file's x, -y, -z after its centring translate; float
-    // precision at the screen's sizes is some 1e-5.
+    // precision at the screen's sizes is some 1e-5. The instances are floats: each the
+    // nearest float to the file's number.
     const want = [e.at[0] + sx, -(e.at[1] + sy), -(e.at[2] + sz)];
     const near = (a, b, tolerance) => Math.abs(a - b) <= tolerance * Math.max(1, Math.abs(b));
+    const placed = instanced ? (a, b) => a === Math.fround(b) : near;
     const ok =
-      want.every((w, k) => near(f.at[k], w, 1e-5)) &&
-      f.scale.every((v) => near(v, e.r, 1e-6)) &&
+      want.every((w, k) => placed(f.at[k], w, 1e-5)) &&
+      f.scale.every((v) => placed(v, e.r, 1e-6)) &&
       f.material === "veskTex" + (e.texture + 1) &&
       expected.colours[e.texture].every((c, k) => near(f.colour[k], c, 1e-6));
-    if (!ok && wrong.length < 3) wrong.push("sphere " + (i + 1) + " wants " + JSON.stringify([want, e.r, expected.colours[e.texture]]) + ", has " + JSON.stringify(f));
+    if (!ok && wrong.length < 3) wrong.push("sphere " + (i + 1) + (instanced ? " of the instances" : "") + " wants " + JSON.stringify([want, e.r, expected.colours[e.texture]]) + ", has " + JSON.stringify(f));
   });
   check(wrong.length === 0 && found.length > 0 === expected.spheres.length > 0,
     name + ": each sphere at the file's centre, with its radius, texture and colour " + wrong.join("; "));
@@ -152,8 +174,14 @@ try {
     fs.copyFileSync(path.join(args.data, name + ".inc"), inc);
     await exported(name, inc);
     await exported(name + " as .gltf", inc, { out: name + ".gltf" });
+    await exported(name + " instanced", inc, { out: name + "-instanced.glb", instanced: true });
+    await exported(name + " instanced as .gltf", inc, { out: name + "-instanced.gltf", instanced: true });
   }
-  for (const [name, answers, options] of cases) await exported(name, written(name, answers), options);
+  for (const [name, answers, options] of cases) {
+    const inc = written(name, answers);
+    await exported(name, inc, options);
+    await exported(name + " instanced", inc, { ...options, out: name + "-instanced.glb", instanced: true, maxBytes: undefined });
+  }
 } catch (e) {
   failures.push(String(e.stack || e));
   console.log("FAIL " + (e.stack || e));

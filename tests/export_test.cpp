@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -193,6 +194,66 @@ TEST(IncludeReader, ABadFileIsAnErrorAtItsLine) {
   }
 }
 
+// `text` read through file_lines from an unnamed temporary file, `block` bytes a read.
+packing read_through_file(const std::string& text, std::size_t block) {
+  std::FILE* f = std::tmpfile();
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr) return {};
+  EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+  std::fflush(f);
+  std::rewind(f);
+  file_lines lines(fileno(f), block);
+  try {
+    packing p = read_include_file(lines);
+    std::fclose(f);
+    return p;
+  } catch (...) {
+    std::fclose(f);
+    throw;
+  }
+}
+
+TEST(IncludeReader, AFileReadInBlocksIsTheSamePacking) {
+  // Blocks of one byte, of a few (lines cut anywhere, CR and LF apart), and larger than
+  // the file; the packing is the one read from the whole text.
+  std::string dos;
+  for (char ch : golden("deep-1.0.inc"))
+    dos += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  for (const std::string& text : {golden("deep-2.0.inc"), dos}) {
+    const packing whole = read_include_file(text);
+    for (const std::size_t block : {1u, 7u, 100u, 1u << 16}) {
+      SCOPED_TRACE(block);
+      const packing p = read_through_file(text, block);
+      EXPECT_EQ(p.dialect, whole.dialect);
+      ASSERT_EQ(p.spheres.size(), whole.spheres.size());
+      for (std::size_t i = 0; i < p.spheres.size(); ++i) {
+        const sphere &a = p.spheres[i], &b = whole.spheres[i];
+        EXPECT_EQ(std::tie(a.x, a.y, a.z, a.radius, a.texture),
+                  std::tie(b.x, b.y, b.z, b.radius, b.texture));
+      }
+      ASSERT_EQ(p.textures.size(), whole.textures.size());
+      EXPECT_EQ(p.textures.back().red, whole.textures.back().red);
+      EXPECT_EQ(std::tie(p.shift_x, p.shift_y, p.shift_z),
+                std::tie(whole.shift_x, whole.shift_y, whole.shift_z));
+    }
+  }
+  // The file's ends, as from a text: nothing at all, and a last line without its end.
+  const std::string cut = golden("worked-2.0.inc").substr(0, golden("worked-2.0.inc").size() - 1);
+  for (const auto& [text, line, says] :
+       {std::tuple<std::string, int, std::string>{"", 1, "the file is empty"},
+        {cut, 50, "the last line has no line end"}}) {
+    for (const std::size_t block : {1u, 64u}) {
+      try {
+        read_through_file(text, block);
+        ADD_FAILURE() << says << ": read without an error";
+      } catch (const read_error& e) {
+        EXPECT_EQ(e.line, line) << e.what();
+        EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
 // The glTF read back by tinygltf's loader.
 tinygltf::Model load(const std::string& bytes, gltf_format format) {
   tinygltf::TinyGLTF loader;
@@ -281,11 +342,97 @@ TEST(GltfWriter, AnEmptyPackingIsAnEmptyScene) {
   packing p;
   p.dialect = 1;
   p.textures.push_back({0.5, 0.5, 0.5, 0.8, 0.01});
-  const tinygltf::Model m = load(write_gltf(p, gltf_format::binary), gltf_format::binary);
-  ASSERT_EQ(m.nodes.size(), 1u);
-  EXPECT_TRUE(m.nodes[0].children.empty());
-  EXPECT_TRUE(m.meshes.empty());
-  EXPECT_TRUE(m.buffers.empty());
+  for (const gltf_nodes nodes : {gltf_nodes::each_sphere, gltf_nodes::instanced}) {
+    for (const gltf_format format : {gltf_format::binary, gltf_format::text}) {
+      const tinygltf::Model m = load(write_gltf(p, format, nodes), format);
+      ASSERT_EQ(m.nodes.size(), 1u);
+      EXPECT_TRUE(m.nodes[0].children.empty());
+      EXPECT_TRUE(m.meshes.empty());
+      EXPECT_TRUE(m.buffers.empty());
+      EXPECT_TRUE(m.extensionsUsed.empty());
+      EXPECT_EQ(m.materials.size(), 1u);
+    }
+  }
+}
+
+// The floats of a VEC3 float accessor.
+std::vector<float> vec3_floats(const tinygltf::Model& m, int accessor) {
+  const tinygltf::Accessor& a = m.accessors.at(static_cast<std::size_t>(accessor));
+  const tinygltf::BufferView& v = m.bufferViews.at(static_cast<std::size_t>(a.bufferView));
+  EXPECT_EQ(a.componentType, TINYGLTF_COMPONENT_TYPE_FLOAT);
+  EXPECT_EQ(a.type, TINYGLTF_TYPE_VEC3);
+  EXPECT_EQ(v.byteLength, a.count * 3 * sizeof(float));
+  const auto* data = reinterpret_cast<const float*>(
+      m.buffers.at(static_cast<std::size_t>(v.buffer)).data.data() + v.byteOffset + a.byteOffset);
+  return std::vector<float>(data, data + a.count * 3);
+}
+
+TEST(GltfWriter, InstancedANodeForEachTextureHoldsItsSpheres) {
+  // 30 spheres in 12 textures in turn: texture t has spheres t, t + 12 and, for the
+  // first six, t + 24.
+  const packing p = read_include_file(golden("deep-2.0.inc"));
+  for (const gltf_format format : {gltf_format::binary, gltf_format::text}) {
+    SCOPED_TRACE(format == gltf_format::binary ? "binary" : "text");
+    const tinygltf::Model m = load(write_gltf(p, format, gltf_nodes::instanced), format);
+    EXPECT_EQ(m.extensionsUsed, std::vector<std::string>{"EXT_mesh_gpu_instancing"});
+    EXPECT_EQ(m.extensionsRequired, std::vector<std::string>{"EXT_mesh_gpu_instancing"});
+    ASSERT_EQ(m.nodes.size(), 13u);
+    EXPECT_EQ(m.nodes[0].name, "Vesk");
+    ASSERT_EQ(m.nodes[0].children.size(), 12u);
+    std::size_t spheres = 0;
+    for (int t = 0; t < 12; ++t) {
+      SCOPED_TRACE(t);
+      const tinygltf::Node& node = m.nodes[static_cast<std::size_t>(m.nodes[0].children[t])];
+      EXPECT_TRUE(node.translation.empty() && node.scale.empty());
+      const tinygltf::Mesh& mesh = m.meshes.at(static_cast<std::size_t>(node.mesh));
+      EXPECT_EQ(mesh.primitives.at(0).material, t);
+      const tinygltf::Value& attributes =
+          node.extensions.at("EXT_mesh_gpu_instancing").Get("attributes");
+      const std::vector<float> at = vec3_floats(m, attributes.Get("TRANSLATION").GetNumberAsInt());
+      const std::vector<float> scale = vec3_floats(m, attributes.Get("SCALE").GetNumberAsInt());
+      const std::size_t count = t < 6 ? 3 : 2;
+      ASSERT_EQ(at.size(), 3 * count);
+      ASSERT_EQ(scale.size(), 3 * count);
+      for (std::size_t k = 0; k < count; ++k) {
+        // The sphere's centre in glTF's axes and its radius, each to the nearest float.
+        const sphere& s = p.spheres[static_cast<std::size_t>(t) + 12 * k];
+        EXPECT_EQ(at[3 * k], static_cast<float>(s.x + p.shift_x));
+        EXPECT_EQ(at[3 * k + 1], static_cast<float>(-(s.y + p.shift_y)));
+        EXPECT_EQ(at[3 * k + 2], static_cast<float>(-(s.z + p.shift_z)));
+        for (int axis = 0; axis < 3; ++axis) {
+          EXPECT_EQ(scale[3 * k + axis], static_cast<float>(s.radius));
+        }
+      }
+      spheres += at.size() / 3;
+    }
+    EXPECT_EQ(spheres, p.spheres.size());
+  }
+  // The third sphere, as in the form with a node a sphere (-26.031, 19.119, -23.3263).
+  const tinygltf::Model m =
+      load(write_gltf(p, gltf_format::binary, gltf_nodes::instanced), gltf_format::binary);
+  const std::vector<float> third = vec3_floats(m, m.nodes[3]
+                                                      .extensions.at("EXT_mesh_gpu_instancing")
+                                                      .Get("attributes")
+                                                      .Get("TRANSLATION")
+                                                      .GetNumberAsInt());
+  EXPECT_NEAR(third[0], -26.031, 1e-4);
+  EXPECT_NEAR(third[1], 19.119, 1e-4);
+  EXPECT_NEAR(third[2], -23.3263, 1e-4);
+}
+
+TEST(GltfWriter, InstancedHoldsOnlyWhatFloatsHold) {
+  packing p;
+  p.dialect = 1;
+  p.textures.push_back({0.5, 0.5, 0.5, 0.8, 0.01});
+  EXPECT_TRUE(fits_instanced(p));  // no sphere at all
+  p.spheres.push_back({300, 200, 0, 20, 0});
+  EXPECT_TRUE(fits_instanced(p));
+  for (const sphere& beyond : {sphere{1e39, 0, 0, 1, 0}, sphere{0, -1e300, 0, 1, 0},
+                               sphere{0, 0, 0, 1e39, 0}, sphere{0, 0, 0, 1e-50, 0}}) {
+    packing q = p;
+    q.spheres.push_back(beyond);
+    EXPECT_FALSE(fits_instanced(q)) << beyond.x << " " << beyond.y << " " << beyond.radius;
+  }
 }
 
 TEST(GltfWriter, FinishesMapToRoughness) {

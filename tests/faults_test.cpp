@@ -13,10 +13,10 @@
 
 #include "control/program.h"
 #include "display/backend.h"
+#include "display/scripted_backend.h"
 #include "tests/files.h"
-#include "tests/fixture.h"
 #include "tests/run_program.h"
-#include "tests/scripted_backend.h"
+#include "tests/screen_fixture.h"
 
 namespace povvesk {
 namespace {
@@ -32,7 +32,6 @@ struct outcome {
 class Faults : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
     script = std::make_shared<display::script>();
     dir = fs::path(::testing::TempDir()) /
           ("povvesk-faults-" + std::to_string(getpid()) + "-" +
@@ -72,6 +71,20 @@ TEST_F(Faults, FullDiskIsReportedAsNotWritten) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "## Error!  Can't write /dev/full ... aborting\n");
   EXPECT_TRUE(script->closed) << "the screen is given back before the message";
+}
+
+// "-" is standard output, here no terminal: W writes the packing there, all of it and
+// nothing else, and makes no file of that name.
+TEST_F(Faults, DashWritesThePackingToStandardOutput) {
+  answers(8);
+  script->key('W');
+  const outcome o = run("-");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(o.out.starts_with("//  File generated with POV-Vesk Utility (version 2.0a) \n"))
+      << o.out.substr(0, 80);
+  EXPECT_NE(o.out.find("//  Objects generated :   200 \n"), std::string::npos);
+  EXPECT_TRUE(o.out.ends_with("// Max Radius         =       75 \n")) << o.out;
+  EXPECT_FALSE(fs::exists("-"));
 }
 
 TEST_F(Faults, OutputThatCannotBeCreated) {
@@ -137,8 +150,8 @@ TEST_F(Faults, InputEndsAtEveryPromptAndAtTheKey) {
     const outcome o = run(file.string());
     EXPECT_EQ(o.status, 1) << n << " answers";
     EXPECT_EQ(o.out, "") << n << " answers";
-    EXPECT_TRUE(fs::exists(file)) << "created at start-up";
-    EXPECT_EQ(read_file(file), "") << "nothing written after " << n << " answers";
+    // Created at start-up, and removed again: nothing was written into it.
+    EXPECT_FALSE(fs::exists(file)) << "left behind after " << n << " answers";
     EXPECT_TRUE(script->closed) << n << " answers";
     const std::size_t key_prompts = n < 8 ? 0 : n < 16 ? 1 : 2;
     EXPECT_EQ(script->key_waits.size(), key_prompts) << n << " answers";
@@ -174,7 +187,8 @@ TEST(FaultsInAChild, FileCutShortIsReportedAsNotWritten) {
                        "--bounds 1 --depth 0 --textures 1 --spheres 200 --min-radius 0.01 "
                        "--max-radius 75 --distribution 1 " +
                        f + "\n");
-  EXPECT_LE(fs::file_size(file), 3000u);
+  // The file the run made for it is not left behind, empty, as if made.
+  EXPECT_FALSE(fs::exists(file));
   fs::remove_all(dir);
 }
 

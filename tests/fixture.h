@@ -1,53 +1,78 @@
-// A clean program state for each test: default settings, an empty sphere table,
-// graphics closed.
+// A packing for each test, with default settings and an empty sphere table, and the
+// settings, the table and the generator under the names the placement gives them, so
+// that a test reads as the placement does.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/settings.h"
-#include "display/backend.h"
-#include "display/graphics.h"
+#include "packing/packing.h"
 #include "packing/placement.h"
+#include "packing/random.h"
 #include "packing/sphere_index.h"
 #include "packing/table.h"
-#include "tests/scripted_backend.h"
 
 namespace povvesk::testing {
+
+// What a placement told its watcher: the give-up as the screen says it, how many
+// candidates were measured, and how often and after which candidate the keyboard
+// would have been polled. `stop_after` polls ask it to stop at the last of them.
+struct recorded_placement {
+  std::string said;
+  long measured_count = 0;
+  int placed_count = 0;
+  std::vector<int> polls_at;  // the number placed at each poll
+  int stop_after = 0;         // 0: never stop
+  int current = 0;
+
+  void measured() { ++measured_count; }
+  void placed(const circle_type&, int n) {
+    placed_count = n + 1;
+    current = n + 1;
+  }
+  void gave_up(int n, int tries) {
+    said += "ERROR! couldn't place circle #" + std::to_string(n) + " after " +
+            std::to_string(tries) + " tries... giving up.";
+  }
+  bool stop_requested() {
+    polls_at.push_back(current);
+    return stop_after > 0 && static_cast<int>(polls_at.size()) >= stop_after;
+  }
+};
 
 class program_state : public ::testing::Test {
  protected:
   void SetUp() override {
-    closegraph();
-    reset_settings();
-    table_slots = MAX_CIRCLES;
-    table_.assign(MAX_CIRCLES + 1, circle_type{});
-    c = table_.data();
+    pk.config = settings{};
     xmax = 639;
     ymax = 479;
   }
-  void TearDown() override {
-    closegraph();
-    c = nullptr;
-  }
-  // Opens the graphics screen on a scripted backend that holds `script`'s input, so
-  // the console's text lands on its screen rather than on the test's output.
-  void open_screen(std::shared_ptr<display::script> script = std::make_shared<display::script>()) {
-    display::use_backend(std::make_unique<display::scripted_backend>(std::move(script)));
-    int driver = 0, mode = 0;
-    registerbgidriver(&EGAVGA_driver);
-    initgraph(&driver, &mode, "");
-    ASSERT_EQ(graphresult(), 0);
+
+  // The generator's draws.
+  void srand(std::uint16_t seed) { gen.srand(seed); }
+  int rand() { return gen.rand(); }
+  double EvenDistribution() { return gen.EvenDistribution(); }
+  double GaussDistribution(int n) { return gen.GaussDistribution(n); }
+  double DoDistribution() { return gen.DoDistribution(distMethod); }
+
+  // A generation from the generator's current state, recorded in `watch`.
+  placement_outcome place_circles() {
+    watch = {};
+    outcome = povvesk::place(pk, gen, watch);
+    c = pk.c.data();  // a table too small for the spheres asked has grown
+    return outcome;
   }
   // Writes the bounding record for the current settings and empties the sphere
   // index, as a generation starts: a generation of no spheres. N is then 0.
   void start_generation() {
     const std::int32_t wanted = num_circles;
     num_circles = 0;
-    place_circles();
+    pk.start();
     num_circles = wanted;
+    c = pk.c.data();
   }
   // Puts spheres into slots 0 to n - 1, lists them in the sphere index as a
   // generation would (bounding record first, for the current settings) and sets N to
@@ -61,7 +86,45 @@ class program_state : public ::testing::Test {
     N = static_cast<std::int32_t>(spheres.size());
   }
 
-  std::vector<circle_type> table_;
+  // A table of `slots` sphere slots and the bounding record, all empty.
+  void make_table(int slots) {
+    pk.table_slots = slots;
+    pk.c.assign(static_cast<std::size_t>(slots) + 1, circle_type{});
+    c = pk.c.data();
+  }
+
+  // The radius rule and the index of the packing.
+  double new_radius(double x, double y, double z) { return pk.new_radius(x, y, z); }
+  double new_radius_scan(double x, double y, double z) { return pk.new_radius_scan(x, y, z); }
+  double distance(double x, double y, double z, int i) const { return pk.distance(x, y, z, i); }
+  void add_to_sphere_index(int i) { pk.index.add(c, i); }
+  bool sphere_index_holds(int n) const { return pk.index.holds(c, n); }
+  double indexed_radius(double x, double y, double z, double walls) {
+    return pk.index.indexed_radius(x, y, z, walls);
+  }
+  sphere_index_stats sphere_index_statistics() const { return pk.index.statistics(); }
+  void enable_sphere_index(bool on) { pk.index.enable(on); }
+  void set_sphere_index_cell_size(double s) { pk.index.set_cell_size(s); }
+
+  packing pk{MAX_CIRCLES};
+  generator gen;
+  recorded_placement watch;
+  placement_outcome outcome;
+  // The settings, the counter and the table by the placement's names.
+  std::int32_t& num_circles = pk.config.num_circles;
+  double& min_radius = pk.config.min_radius;
+  double& max_radius = pk.config.max_radius;
+  std::int32_t& bailout_max = pk.config.bailout_max;
+  std::int16_t& num_textures = pk.config.num_textures;
+  std::int16_t& raytracer_kind = pk.config.raytracer_kind;
+  std::int16_t& distMethod = pk.config.distMethod;
+  double& zmax = pk.config.zmax;
+  std::int16_t& constrain = pk.config.constrain;
+  double& xmax = pk.config.xmax;
+  double& ymax = pk.config.ymax;
+  std::int32_t& N = pk.N;
+  std::vector<circle_type>& table_ = pk.c;
+  circle_type* c = pk.c.data();
 };
 
 }  // namespace povvesk::testing

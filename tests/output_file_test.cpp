@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -160,6 +161,45 @@ TEST_F(OutputFile, ADeviceIsWrittenAsItIs) {
   EXPECT_TRUE(replace_output("/dev/null", put_new));
   EXPECT_FALSE(replace_output("/dev/full", put_new));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// The file made at the start is removed again only while it is the very file made,
+// still empty; a name that was there, a file since written, or one put in its place
+// stays.
+TEST_F(OutputFile, OnlyTheEmptyFileMadeAtTheStartIsRemoved) {
+  const fs::path name = dir_ / "sub" / "scene.inc";
+  const struct {
+    const char* name;
+    bool existed;
+    std::function<void()> meanwhile;
+    bool removed;
+  } cases[] = {
+      {"made and left empty", false, [] {}, true},
+      {"there before", true, [] {}, false},
+      {"made, then written", false, [&] { std::ofstream(name) << new_content; }, false},
+      {"made, then another put in its place", false,
+       [&] {
+         std::ofstream{dir_ / "other.inc"};
+         fs::rename(dir_ / "other.inc", name);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(name);
+    if (c.existed) std::ofstream{name};
+    ASSERT_TRUE(check_output(name.c_str()));
+    ASSERT_TRUE(fs::exists(name));
+    c.meanwhile();
+    remove_created_output();
+    EXPECT_EQ(fs::exists(name), !c.removed);
+  }
+  // Kept, it is no longer the program's to remove.
+  fs::remove(name);
+  ASSERT_TRUE(check_output(name.c_str()));
+  keep_created_output();
+  remove_created_output();
+  EXPECT_TRUE(fs::exists(name));
 }
 
 // A pipe that nobody reads fails at once instead of waiting, with every signal held,

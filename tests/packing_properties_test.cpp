@@ -11,7 +11,7 @@
 //    first, then x and y ascending, and holds the same spheres.
 // And the shape of the candidate centres of each distribution: the placement's own
 // candidates have the mean and spread of the mean of 1, 5 or 10 even draws. And the
-// same promises kept by 100 000 spheres placed without a screen.
+// same promises kept by 100 000 spheres placed as a run without a screen places them.
 
 #include <algorithm>
 #include <cmath>
@@ -23,16 +23,12 @@
 #include <vector>
 
 #include "bench/cases.h"
-#include "control/program.h"
 #include "core/settings.h"
-#include "display/backend.h"
-#include "display/console.h"
-#include "display/graphics.h"
 #include "packing/placement.h"
 #include "packing/random.h"
+#include "packing/sort.h"
 #include "packing/table.h"
 #include "tests/fixture.h"
-#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {
@@ -90,16 +86,11 @@ std::ostream& operator<<(std::ostream& out, const circle_type& s) {
 
 class Generation : public testing::program_state {
  protected:
-  void SetUp() override {
-    program_state::SetUp();
-    open_screen(script_);
-  }
-
-  // One generation on the case's seed, on a cleared screen as the main loop runs it.
+  // One generation on the case's seed, in the screen's region as the main loop runs it.
   void generate(const packing_case& k) {
-    reset_settings();
-    xmax = getmaxx();
-    ymax = getmaxy();
+    pk.config = settings{};
+    xmax = width;
+    ymax = height;
     constrain = static_cast<std::int16_t>(k.bounds);
     distMethod = static_cast<std::int16_t>(k.method);
     zmax = k.depth;
@@ -107,18 +98,8 @@ class Generation : public testing::program_state {
     max_radius = k.max_r;
     num_circles = static_cast<std::int32_t>(k.spheres);
     std::fill(table_.begin(), table_.end(), circle_type{});
-    cleardevice();
     srand(k.seed);
     place_circles();
-  }
-
-  // The row of the screen that holds `text`, or -1.
-  int row_with(const std::string& text) const {
-    const display::screen& s = *display::active_screen();
-    for (int r = 0; r < s.rows; ++r) {
-      if (s.row_text(r).find(text) != std::string::npos) return r;
-    }
-    return -1;
   }
 
   // Checks every promise of the generation just run.
@@ -134,11 +115,16 @@ class Generation : public testing::program_state {
     const std::string give_up = "ERROR! couldn't place circle #" + std::to_string(placed) +
                                 " after 12000 tries... giving up.";
     if (placed < k.spheres) {
-      EXPECT_GE(row_with(give_up), 0) << what << ": no give-up message for " << placed;
+      EXPECT_EQ(watch.said, give_up) << what << ": no give-up message for " << placed;
+      EXPECT_TRUE(outcome.gave_up) << what;
+      EXPECT_EQ(outcome.placed, placed) << what;
+      EXPECT_EQ(outcome.tries, 12000) << what;
       EXPECT_EQ(c[placed].r, 0) << what << ": a sphere recorded past the count";
     } else {
       EXPECT_EQ(placed, k.spheres) << what;
-      EXPECT_EQ(row_with("ERROR!"), -1) << what;
+      EXPECT_EQ(watch.said, "") << what;
+      EXPECT_FALSE(outcome.gave_up) << what;
+      EXPECT_EQ(outcome.placed, placed) << what;
     }
 
     const bool depth_walls = 2 * k.min_r < k.depth;
@@ -181,7 +167,7 @@ class Generation : public testing::program_state {
 
     // The sort step of the main loop, then the order it promises.
     std::vector<circle_type> before(c, c + placed);
-    std::qsort(c, static_cast<std::size_t>(placed), sizeof(circle_type), sort_function);
+    sort_packing(pk);
     const auto key = [](const circle_type& s) { return std::tuple{-s.z, -s.r, s.x, s.y}; };
     for (int i = 1; i < placed; ++i) {
       if (key(c[i]) < key(c[i - 1])) {
@@ -199,8 +185,6 @@ class Generation : public testing::program_state {
       broken.add() << "the sort changed the spheres\n";
     }
   }
-
-  std::shared_ptr<display::script> script_ = std::make_shared<display::script>();
 };
 
 TEST_F(Generation, EveryGenerationKeepsItsPromises) {
@@ -334,35 +318,47 @@ class centre_grid {
   std::vector<int> start_, members_;
 };
 
-class ScreenlessGeneration : public testing::program_state {
- protected:
-  void TearDown() override {
-    set_keyboard_polling(true);
-    program_state::TearDown();
-  }
+// Packings past the dialogue's 5000, as a run without a screen places them: the
+// benchmarks' million-sphere setting, a tenth of it (whole spheres in the box 639 x
+// 479 x 100, radii 0.1 to 12); and whole spheres in the ball (bounds 3) 400 deep,
+// radii 0.5 to 6, from the bell-shaped distribution.
+struct screenless_case {
+  const char* name;
+  bench::packing_case k;
+  int spheres;
 };
 
-TEST_F(ScreenlessGeneration, AHundredThousandSpheresKeepTheirPromises) {
-  // The benchmarks' million-sphere setting, a tenth of it, as a run without a screen
-  // places it: whole spheres in the box 639 x 479 x 100, radii 0.1 to 12.
-  const bench::packing_case& k = bench::million;
-  const int spheres = 100000;
-  table_slots = spheres;
-  table_.assign(static_cast<std::size_t>(spheres) + 1, circle_type{});
-  c = table_.data();
-  set_keyboard_polling(false);
-  bench::use_case(k, spheres);
-  ASSERT_EQ(xmax, width);
-  ASSERT_EQ(ymax, height);
-  ::testing::internal::CaptureStdout();
-  place_circles();
-  // Without a screen there is no text row to blank and no progress line to show.
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  ASSERT_FALSE(console_on_screen());
-  ASSERT_EQ(num_circles, spheres) << "gave up";
-  ASSERT_EQ(N, spheres);
+void PrintTo(const screenless_case& s, std::ostream* os) {
+  *os << s.name;
+}
 
-  findings broken("the million setting, 100000 spheres");
+class ScreenlessGenerationOf : public ::testing::TestWithParam<screenless_case> {};
+
+TEST_P(ScreenlessGenerationOf, KeepsTheirPromises) {
+  const bench::packing_case& k = GetParam().k;
+  const int spheres = GetParam().spheres;
+  packing big(spheres);
+  generator gen;
+  bench::use_case(k, spheres, big, gen);
+  ASSERT_EQ(big.config.xmax, width);
+  ASSERT_EQ(big.config.ymax, height);
+  const placement_outcome done = povvesk::place(big, gen);
+  ASSERT_EQ(done.placed, spheres) << "gave up";
+  ASSERT_EQ(big.config.num_circles, spheres);
+  const std::int32_t N = big.N;
+  const circle_type* const c = big.c.data();
+  const int table_slots = big.table_slots;
+  ASSERT_EQ(N, spheres);
+  // The ball: centred in the region, as wide as the screen's smaller side, recorded
+  // past the last slot.
+  const circle_type ball{width / 2, height / 2, k.depth / 2, height / 2};
+  if (k.bounds == 3) {
+    const circle_type& b = c[table_slots];
+    EXPECT_TRUE(b.x == ball.x && b.y == ball.y && b.z == ball.z && b.r == ball.r)
+        << b.x << " " << b.y << " " << b.z << " " << b.r;
+  }
+
+  findings broken(GetParam().name);
   double largest = 0;
   for (int i = 0; i < spheres; ++i) largest = std::max(largest, c[i].r);
   const centre_grid grid(c, spheres, k.depth, 4);
@@ -373,8 +369,12 @@ TEST_F(ScreenlessGeneration, AHundredThousandSpheresKeepTheirPromises) {
       broken.add() << i << s << ": radius out of range\n";
     }
     const double e = slack(width);
-    if (!(s.x - s.r >= -e && s.x + s.r <= width + e && s.y - s.r >= -e && s.y + s.r <= height + e &&
-          s.z - s.r >= -e && s.z + s.r <= k.depth + e)) {
+    if (k.bounds == 3) {
+      if (!(centre_distance(s, ball) + s.r <= ball.r + e)) {
+        broken.add() << i << s << ": not wholly in the ball\n";
+      }
+    } else if (!(s.x - s.r >= -e && s.x + s.r <= width + e && s.y - s.r >= -e &&
+                 s.y + s.r <= height + e && s.z - s.r >= -e && s.z + s.r <= k.depth + e)) {
       broken.add() << i << s << ": not wholly in the box\n";
     }
     // Every sphere placed before this one that it could reach or touch.
@@ -395,6 +395,14 @@ TEST_F(ScreenlessGeneration, AHundredThousandSpheresKeepTheirPromises) {
   }
   EXPECT_EQ(touching, spheres);
 }
+
+INSTANTIATE_TEST_SUITE_P(PastTheDialogues5000, ScreenlessGenerationOf,
+                         ::testing::Values(screenless_case{"AHundredThousandInTheBox",
+                                                           bench::million, 100000},
+                                           screenless_case{"TwentyThousandInTheBall",
+                                                           {"ball", 20000, 0.5, 6, 3, 400, 2, 1994},
+                                                           20000}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace povvesk

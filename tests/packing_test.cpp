@@ -1,7 +1,6 @@
 #include <cmath>
 
 #include "packing/placement.h"
-#include "packing/radius.h"
 #include "packing/random.h"
 #include "packing/table.h"
 #include "tests/fixture.h"
@@ -11,7 +10,9 @@ namespace {
 
 using testing::program_state;
 
-TEST(Generator, FollowsTheLinearCongruentialSequence) {
+class Generator : public program_state {};
+
+TEST_F(Generator, FollowsTheLinearCongruentialSequence) {
   srand(1);
   EXPECT_EQ(rand(), 346);
   EXPECT_EQ(rand(), 130);
@@ -21,7 +22,7 @@ TEST(Generator, FollowsTheLinearCongruentialSequence) {
   EXPECT_EQ(rand(), 130);
 }
 
-TEST(Generator, EvenDistributionCoversBothEnds) {
+TEST_F(Generator, EvenDistributionCoversBothEnds) {
   srand(0);
   EXPECT_EQ(EvenDistribution(), 0.0);
   // Find a seed whose first value is 32767: the fraction is then exactly 1.
@@ -37,7 +38,7 @@ TEST(Generator, EvenDistributionCoversBothEnds) {
   EXPECT_TRUE(seen_one);
 }
 
-TEST(Generator, GaussIsTheMeanOfItsDraws) {
+TEST_F(Generator, GaussIsTheMeanOfItsDraws) {
   // After srand(1) the draws are 346, 130, 10982, 1090, 11656 (24204 together), then
   // 7117, 17595, 6415, 22948, 31126 (109405 for all ten).
   srand(1);
@@ -94,13 +95,7 @@ TEST(MinMax, EqualArgumentsGiveTheSecond) {
   EXPECT_EQ(max(1, 2), 2);
 }
 
-class RadiusRule : public program_state {
- protected:
-  void SetUp() override {
-    program_state::SetUp();
-    open_screen();
-  }
-};
+class RadiusRule : public program_state {};
 
 TEST_F(RadiusRule, FirstSphereByTypeOfBounds) {
   struct {
@@ -152,13 +147,7 @@ TEST_F(RadiusRule, EqualToTheRunningRadiusCountsAsTouching) {
   EXPECT_EQ(new_radius(130, 100, 0), 20);
 }
 
-class Placement : public program_state {
- protected:
-  void SetUp() override {
-    program_state::SetUp();
-    open_screen();
-  }
-};
+class Placement : public program_state {};
 
 TEST_F(Placement, TheFirstSphereTakesTheFirstCandidate) {
   // Centres constrained to the region: the first candidate is the first sphere, with

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -8,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "control/again.h"
 #include "control/options.h"
 #include "control/program.h"
+#include "core/settings.h"
+#include "display/scripted_backend.h"
 #include "tests/files.h"
-#include "tests/fixture.h"
-#include "tests/scripted_backend.h"
+#include "tests/screen_fixture.h"
 
 namespace povvesk {
 namespace {
@@ -49,10 +52,10 @@ std::vector<written_sphere> spheres_in(const std::string& text) {
 }
 
 // Runs the whole program on the scripted screen with `keys` as the user's input.
-class Program : public testing::program_state {
+class Program : public testing::screen_state {
  protected:
   void SetUp() override {
-    program_state::SetUp();
+    screen_state::SetUp();
     dir_ = fs::temp_directory_path() /
            ("povvesk-test-" + std::to_string(getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -60,14 +63,21 @@ class Program : public testing::program_state {
     out_ = dir_ / "vesk.inc";
   }
   void TearDown() override {
-    program_state::TearDown();
+    screen_state::TearDown();
     fs::remove_all(dir_);
   }
   int run(const std::string& out) {
     display::use_backend(std::make_unique<display::scripted_backend>(keys_));
     std::string name = "povvesk";
     std::vector<char*> argv = {name.data(), const_cast<char*>(out.c_str()), nullptr};
-    return program_main(2, argv.data());
+    const int status = program_main(2, argv.data());
+    take_last_pass();
+    return status;
+  }
+  // The settings of the run's last pass, as the placement left them, under their own
+  // names here.
+  void take_last_pass() {
+    if (const std::optional<pass_note> p = last_pass()) pk.config = p->used;
   }
   int run() { return run(out_.string()); }
   // The program with these arguments before the output file.
@@ -78,7 +88,9 @@ class Program : public testing::program_state {
     std::vector<char*> argv;
     for (std::string& a : options) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return program_main(static_cast<int>(options.size()), argv.data());
+    const int status = program_main(static_cast<int>(options.size()), argv.data());
+    take_last_pass();
+    return status;
   }
   // Answers to all eight prompts.
   script& answers(std::vector<std::string> a) {
@@ -166,7 +178,6 @@ TEST_F(Program, AnswersAreForcedIntoTheirRanges) {
       {{"", "", "", "", "2.7", "", "0.5", ""}, 1, 1, 0, 1, 2, 0.01, 0.5, 1},
   };
   for (const auto& t : cases) {
-    reset_settings();
     keys_->events.clear();
     answers(t.answers).key('q');
     ASSERT_EQ(run(), 0);
@@ -228,7 +239,7 @@ TEST_F(Program, FillColourFollowsTheTruncatedRadius) {
   for (const auto& d : discs) spheres.push_back({d.x, 240, 0, d.r});
   place(spheres);
   num_circles = static_cast<std::int32_t>(spheres.size());
-  redraw();
+  redraw(pk);
   EXPECT_EQ(N, num_circles);
   const screen& s = *display::active_screen();
   for (const auto& d : discs) {
@@ -316,7 +327,6 @@ TEST_F(Program, SameSecondSameSettingsSamePacking) {
   for (int attempt = 0; attempt < 20 && second_of_both < 0; ++attempt) {
     const std::time_t before = std::time(nullptr);
     for (std::string* text : {&first, &second}) {
-      reset_settings();
       keys_ = std::make_shared<script>();
       answers({"", "", "", "", "50", "", "", ""}).key('w');
       ASSERT_EQ(run(), 0);
@@ -462,6 +472,166 @@ TEST_F(Program, SeedAndOptionsGiveTheGoldenFile) {
       {"depth", "123.45"},      {"textures", "12"},      {"spheres", "30"},
       {"min-radius", "0.1234"}, {"max-radius", "12.34"}, {"distribution", "2"}};
   EXPECT_EQ(again_options(), again);
+}
+
+// The scripted screen, with each wait of a replay noted and answered at once, as if
+// its time had passed: the time it asked for and the count on row 1 then. A key comes
+// at the wait numbered `key_at` (from 1; 0 for none).
+class replay_backend final : public display::backend {
+ public:
+  struct noted_wait {
+    int ms;
+    std::string row1;
+  };
+  replay_backend(std::shared_ptr<script> s, std::vector<noted_wait>& waits, std::size_t key_at)
+      : inner_(std::move(s)), waits_(waits), key_at_(key_at) {}
+  int text_cols() const override { return inner_.text_cols(); }
+  int text_rows() const override { return inner_.text_rows(); }
+  void present(screen& s, bool urgent) override {
+    shown_ = &s;
+    inner_.present(s, urgent);
+  }
+  int read_key(bool wait) override { return inner_.read_key(wait); }
+  bool read_line(std::string& line, display::line_echo& echo) override {
+    return inner_.read_line(line, echo);
+  }
+  int read_key_within(int ms) override {
+    waits_.push_back({ms, row(*shown_, 1)});
+    return waits_.size() == key_at_ ? 0 : display::key_none;  // a key of two codes
+  }
+  void bell() override { inner_.bell(); }
+  void close() override { inner_.close(); }
+
+ private:
+  display::scripted_backend inner_;
+  std::vector<noted_wait>& waits_;
+  std::size_t key_at_;
+  screen* shown_ = nullptr;
+};
+
+// --grow: the replay's frames, at most 30 a second, each with the spheres of its share
+// in the order placed, the count on row 1 rising to the last; the screen at the prompt
+// is the one without it. A key (here one of two codes) ends it, the rest drawn, and is
+// taken whole: Q is then the prompt's own key.
+TEST_F(Program, TheReplaysFramesShareOutTheSpheres) {
+  const auto prompt_screen = [&](std::vector<std::string> options,
+                                 std::vector<replay_backend::noted_wait>& waits,
+                                 std::size_t key_at) {
+    keys_ = std::make_shared<script>();
+    answers({"", "", "", "", "100", "", "", ""});
+    if (key_at > 0) keys_->key(';');  // the second code of the key
+    keys_->key('q');
+    display::use_backend(std::make_unique<replay_backend>(keys_, waits, key_at));
+    options.insert(options.begin(), "povvesk");
+    options.insert(options.end(), {"--seed", "9", out_.string()});
+    std::vector<char*> argv;
+    for (std::string& a : options) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(program_main(static_cast<int>(options.size()), argv.data()), 0);
+    // The prompt's wait (after the second code's, for a key).
+    EXPECT_EQ(keys_->key_waits.size(), key_at > 0 ? 2u : 1u);
+    return keys_->key_waits.empty() ? screen(80, 25) : keys_->key_waits.back();
+  };
+  std::vector<replay_backend::noted_wait> none, two_seconds, to_a_key;
+  const screen without = prompt_screen({}, none, 0);
+  EXPECT_TRUE(none.empty());
+
+  // 100 spheres in 2 s: 60 frames of 1 or 2 spheres, the kth shown until k / 60 of
+  // the 2 s have passed (the waits here take no time, so each asks for all of that
+  // but what the run took).
+  const auto begun = std::chrono::steady_clock::now();
+  const screen with = prompt_screen({"--grow", "2"}, two_seconds, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - begun)
+                        .count();
+  ASSERT_EQ(two_seconds.size(), 60u);
+  int last = -1;
+  for (std::size_t k = 0; k < two_seconds.size(); ++k) {
+    const int shown = (k + 1) * 100 / 60 - 1;  // the slot of the frame's last sphere
+    EXPECT_EQ(two_seconds[k].row1, (shown < 10 ? "   " : "  ") + std::to_string(shown) + " Units")
+        << "frame " << k + 1;
+    EXPECT_GE(shown - last, 1);
+    EXPECT_LE(shown - last, 2);
+    last = shown;
+    const long until = (static_cast<long>(k) + 1) * 2000;  // 60ths of a millisecond
+    EXPECT_LE(two_seconds[k].ms, (until + 59) / 60) << "frame " << k + 1;
+    EXPECT_GE(two_seconds[k].ms, until / 60 - took) << "frame " << k + 1;
+  }
+  EXPECT_TRUE(with.cells == without.cells && with.pixels == without.pixels);
+
+  // A key at the 10th frame: no more waits, the rest at once, the screen as without.
+  const screen stopped = prompt_screen({"--grow", "2"}, to_a_key, 10);
+  EXPECT_EQ(to_a_key.size(), 10u);
+  EXPECT_TRUE(stopped.cells == without.cells && stopped.pixels == without.pixels);
+  EXPECT_EQ(read_file(out_), "");
+}
+
+// The palette is the colours of the file while the textures' answer keeps its count;
+// a pass with another count writes the drawn colours, and its again-line names no
+// palette.
+TEST_F(Program, APaletteHoldsWhileTheTexturesFitIt) {
+  const std::string palette_lines[] = {"    color rgb <1,0.501961,0>",
+                                       "    color rgb <0.2,0.4,0.8>"};
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "two textures" : "three textures");
+    answers({"", "", "", kept ? "" : "3", "20", "", "", ""}).key('w');
+    ASSERT_EQ(run_with({"--seed", "5", "--textures", "2", "--palette", "#ff8000,#3366cc"}), 0);
+    std::vector<std::string> colours;
+    for (const std::string& line : lines_of(read_file(out_))) {
+      if (line.starts_with("    color rgb")) colours.push_back(line);
+    }
+    ASSERT_EQ(colours.size(), kept ? 2u : 3u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(colours[i] == palette_lines[i], kept) << i;
+    const auto again = again_options();
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.back().first == "palette", kept);
+    if (kept) {
+      EXPECT_EQ(again.back().second, "#ff8000,#3366cc");
+    }
+  }
+}
+
+// The again-line after a give-up names the sphere that found no room with its English
+// ordinal, irregular from 11 to 13 in every hundred; and the program as started.
+TEST(AgainLine, OrdinalsAndTheProgramAsStarted) {
+  settings used;
+  const struct {
+    std::int32_t placed;
+    const char* said;
+  } gave_up[] = {{0, "1st"},     {1, "2nd"},     {2, "3rd"},     {3, "4th"},     {10, "11th"},
+                 {11, "12th"},   {12, "13th"},   {20, "21st"},   {21, "22nd"},   {22, "23rd"},
+                 {110, "111th"}, {111, "112th"}, {112, "113th"}, {120, "121st"}, {1000, "1001st"}};
+  set_again_program("povvesk");
+  for (const auto& g : gave_up) {
+    used.num_circles = g.placed;
+    note_pass(0, used, 2000);
+    const std::string line = again_line("v.inc");
+    EXPECT_TRUE(line.starts_with("v.inc: " + std::to_string(g.placed) +
+                                 " of 2000 spheres: no room for the " + g.said + " after "))
+        << line;
+  }
+  used.num_circles = 5;
+  note_pass(0, used, 5);
+  const struct {
+    const char* argv0;
+    const char* file;
+    const char* start;
+    const char* end;
+  } named[] = {
+      {"povvesk", "v.inc", "v.inc: 5 spheres; again with: povvesk --batch --seed ", " v.inc"},
+      {"build-run/povvesk", "v.inc", "v.inc: 5 spheres; again with: build-run/povvesk --batch ",
+       " v.inc"},
+      {"/opt/my tools/povvesk", "-", "-: 5 spheres; again with: '/opt/my tools/povvesk' --batch ",
+       " -"},
+      {"./povvesk", "-x.inc", "-x.inc: 5 spheres; again with: ./povvesk --batch ", " ./-x.inc"},
+  };
+  for (const auto& n : named) {
+    set_again_program(n.argv0);
+    const std::string line = again_line(n.file);
+    EXPECT_TRUE(line.starts_with(n.start) && line.ends_with(n.end)) << line;
+  }
+  set_again_program("povvesk");
+  forget_pass();
 }
 
 }  // namespace

@@ -41,14 +41,52 @@ check "an empty file gives status 1 (got $status)" test "$status" -eq 1
 check "an empty file is named as such, with W" grep -q "empty.inc is empty: .* press W" err
 check "an empty file is not called another's" sh -c '! grep -q "not an include file" err'
 
+# A picture that cannot be written: one line before any render, status 1, whether
+# POV-Ray is there or not. A folder without write permission only where the test is
+# not root, whom it does not stop.
+mkdir folder locked && chmod a-w locked
+pictures="nosuchdir/x.png flat.inc/x.png folder"
+[ "$(id -u)" -ne 0 ] && pictures="$pictures locked/x.png"
+for picture in $pictures; do
+  status=0
+  "$render" flat.inc "$picture" 2>err || status=$?
+  check "a picture at $picture gives status 1 (got $status)" test "$status" -eq 1
+  check "a picture at $picture is one line: $(cat err)" test "$(wc -l <err)" -eq 1
+  check "a picture at $picture names it" grep -q "^povvesk-render: can't write $picture: " err
+  check "a picture at $picture starts no render" sh -c '! grep -q rendering err'
+done
+chmod u+w locked
+
 # No file, or an option it does not know: the usage line, status 2.
 for args in "" "-x"; do
   status=0
   # shellcheck disable=SC2086
   "$render" $args 2>err || status=$?
   check "'povvesk-render $args' gives status 2 (got $status)" test "$status" -eq 2
-  check "'povvesk-render $args' shows the usage" grep -q "^Usage: povvesk-render FILE" err
+  check "'povvesk-render $args' shows the usage" grep -q "^Usage: povvesk-render \[--view front|iso|top\] \[--size WxH\] \[--scene DIR\] FILE" err
 done
+
+# A view, a size or a folder it does not take: one line that says so, status 2.
+for c in "--view side:--view side: the view must be front, iso or top" \
+  "--view=:--view : the view must be front, iso or top" \
+  "--size 640:--size 640: the size must be WIDTHxHEIGHT" \
+  "--size=0x480:--size 0x480: the size must be WIDTHxHEIGHT" \
+  "--size 64x-48:--size 64x-48: the size must be WIDTHxHEIGHT" \
+  "--size 1x999999:--size 1x999999: the size must be WIDTHxHEIGHT" \
+  "--scene nowhere:--scene nowhere: no such folder"; do
+  args=${c%%:*} says=${c#*:}
+  status=0
+  # shellcheck disable=SC2086
+  "$render" $args flat.inc 2>err || status=$?
+  check "'povvesk-render $args' gives status 2 (got $status)" test "$status" -eq 2
+  check "'povvesk-render $args' says '$says' (got '$(head -n 1 err)')" grep -qF -- "$says" err
+  check "'povvesk-render $args' says it in one line" test "$(wc -l <err)" -eq 1
+done
+status=0
+"$render" --view 2>err || status=$?
+check "'povvesk-render --view' without its value gives the usage, status 2 (got $status)" \
+  sh -c "test $status -eq 2 && grep -q '^Usage: povvesk-render' err"
+check "no picture for a wrong option" test ! -e flat.png
 
 if ! command -v povray >/dev/null; then
   echo "SKIP: povray is not installed (Debian package povray); the renders are left out"
@@ -72,6 +110,27 @@ check "a 2.0 file goes through vesk.pov" grep -q "rendering flat.inc (POV-Ray v2
 check "it tells the picture's name" grep -q "wrote pictures/flat.png" err
 check "the link to the picture stays a link" test -L pictures/flat.png
 check "the picture named is a PNG picture" is_png pictures/old.png
+
+# --size sets the picture's size, --view the view; --scene leaves the scene given to
+# POV-Ray: the example scene, its framing, the camera made for the view and the
+# packing with its spheres gathered by texture.
+mkdir kept
+check "--view iso --size 96x40 renders" "$render" --view iso --size 96x40 --scene kept flat.inc iso.png 2>err
+check "iso.png is 96 x 40" test "$(od -An -tu1 -j16 -N8 iso.png | tr -s ' ')" = " 0 0 0 96 0 0 0 40"
+check "the scene is left in kept/" test -s kept/vesk.pov -a -s kept/vesk-frame.inc -a -s kept/vesk-view.inc
+check "the camera looks from the front, the right and above" \
+  grep -q "^#declare Vesk_View_Forward = <-0.57735026918962" kept/vesk-view.inc
+check "the packing given has its spheres in a union for texture 1" \
+  sh -c "grep -A1 '^  union {\$' kept/vesk.inc | grep -q 'object { VeskObject scale <75, 75, 75> translate <300.5, 203, 0> }'"
+check "and names the texture once" test "$(grep -c 'veskTex1' kept/vesk.inc)" -eq 3
+check "and POV-Ray renders it as it is" sh -c "cd kept && povray +Ivesk.pov +Oagain.png +FN +W96 +H40 -D -P >log 2>&1"
+
+# The iso scene of examples/, to copy, renders a packing as it stands.
+mkdir iso
+cp "$data/../../examples/vesk-iso.pov" "$data/deep-2.0.inc" iso/
+mv iso/deep-2.0.inc iso/vesk.inc
+check "examples/vesk-iso.pov renders" sh -c "cd iso && povray +Ivesk-iso.pov +Oiso.png +FN +W80 +H60 -D -P >log 2>&1"
+check "its picture is a PNG" is_png iso/iso.png
 
 # A name without .inc gets .png added.
 cp flat.inc flat.txt

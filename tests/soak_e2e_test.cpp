@@ -78,13 +78,14 @@ const std::vector<std::vector<std::string>> golden_answers = {
     {"1", "2", "60", "2", "25", "0.5", "20", "3"},
 };
 // What each of them says on standard error after W: the spheres placed and the
-// command that makes the file again, with the seed of the frozen clock's second.
+// command that makes the file again, with the seed of the frozen clock's second; PROGRAM
+// is the program as started.
 const std::vector<std::string> golden_again = {
-    "20 spheres; again with: povvesk --batch --seed 18439 --ray-tracer 1 --bounds 1 --depth 0 "
+    "20 spheres; again with: PROGRAM --batch --seed 18439 --ray-tracer 1 --bounds 1 --depth 0 "
     "--textures 1 --spheres 20 --min-radius 1 --max-radius 30 --distribution 1",
-    "15 spheres; again with: povvesk --batch --seed 18439 --ray-tracer 2 --bounds 3 --depth 120 "
+    "15 spheres; again with: PROGRAM --batch --seed 18439 --ray-tracer 2 --bounds 3 --depth 120 "
     "--textures 3 --spheres 15 --min-radius 2 --max-radius 40 --distribution 2",
-    "25 spheres; again with: povvesk --batch --seed 18439 --ray-tracer 1 --bounds 2 --depth 60 "
+    "25 spheres; again with: PROGRAM --batch --seed 18439 --ray-tracer 1 --bounds 2 --depth 60 "
     "--textures 2 --spheres 25 --min-radius 0.5 --max-radius 20 --distribution 3",
 };
 
@@ -384,6 +385,11 @@ int differences(const std::vector<std::vector<cell>>& a, const std::vector<std::
 
 class Soak : public pty::terminal_run {
  protected:
+  // A golden again-line with the program as this run started it in place of PROGRAM.
+  std::string again_from(const std::string& golden) const {
+    const std::size_t at = golden.find("PROGRAM");
+    return golden.substr(0, at) + program_ + golden.substr(at + 7);
+  }
   // Runs one session and checks it; false when a check failed.
   bool run_session(const session& s) {
     const int failures_before = failed_parts();
@@ -452,10 +458,10 @@ class Soak : public pty::terminal_run {
       if (*ended < 128) {
         const std::string file = out().string();
         EXPECT_EQ(read_file(dir_ / "stderr"),
-                  s.golden >= 0
-                      ? "povvesk: " + file + ": " +
-                            golden_again[static_cast<std::size_t>(s.golden)] + " " + file + "\n"
-                      : "");
+                  s.golden >= 0 ? "povvesk: " + file + ": " +
+                                      again_from(golden_again[static_cast<std::size_t>(s.golden)]) +
+                                      " " + file + "\n"
+                                : "");
       }
     }
     if (s.golden >= 0) {
@@ -466,8 +472,12 @@ class Soak : public pty::terminal_run {
           << "the file written is not soak-" << s.golden << ".inc";
     } else if (s.existed) {
       EXPECT_TRUE(read_file(out()) == old_content) << "the file that existed was changed";
-    } else {
+    } else if (ended == 0) {
+      // A chosen end (Q, 0) keeps the file made at the start, empty.
       EXPECT_TRUE(fs::exists(out()) && fs::file_size(out()) == 0) << "the new file is not empty";
+    } else if (ended.has_value()) {
+      // Any other end removes it again: it was made only to be written.
+      EXPECT_FALSE(fs::exists(out())) << "the file made at the start is left behind";
     }
     // Nothing beside the file but what the test itself keeps there.
     const std::set<std::string> own = {"tmux.sock",  "tmux.conf", "program.sh", "run.sh",

@@ -1,6 +1,6 @@
 // The sphere index against the literal scan: for every candidate the same accept or
 // reject, and for every accepted candidate the same double; whole generations give
-// the same table and the same screen.
+// the same table and tell their watcher the same.
 
 #include <algorithm>
 #include <bit>
@@ -14,15 +14,11 @@
 
 #include "bench/cases.h"
 #include "core/settings.h"
-#include "display/backend.h"
-#include "display/graphics.h"
 #include "packing/placement.h"
-#include "packing/radius.h"
 #include "packing/random.h"
 #include "packing/sphere_index.h"
 #include "packing/table.h"
 #include "tests/fixture.h"
-#include "tests/scripted_backend.h"
 
 namespace povvesk {
 namespace {
@@ -50,26 +46,10 @@ bool same_bits(double a, double b) {
 
 class SphereIndex : public program_state {
  protected:
-  void SetUp() override {
-    program_state::SetUp();
-    display::use_backend(
-        std::make_unique<display::scripted_backend>(std::make_shared<display::script>()));
-    int driver = 0, mode = 0;
-    registerbgidriver(&EGAVGA_driver);
-    initgraph(&driver, &mode, "");
-    ASSERT_EQ(graphresult(), 0);
-  }
-  void TearDown() override {
-    set_keyboard_polling(true);
-    set_sphere_index_cell_size(0);
-    enable_sphere_index(true);
-    program_state::TearDown();
-  }
-
   void use(const settings_case& k, int spheres, int seed) {
-    reset_settings();
-    xmax = getmaxx();
-    ymax = getmaxy();
+    pk.config = settings{};
+    xmax = 639;
+    ymax = 479;
     constrain = static_cast<std::int16_t>(k.bounds);
     distMethod = static_cast<std::int16_t>(k.method);
     zmax = k.depth;
@@ -84,10 +64,8 @@ class SphereIndex : public program_state {
   // candidates that disagreed (and reports the first few).
   int compare_candidates(const settings_case& k, int seed, int spheres, long budget) {
     // Room for every sphere the budget can place.
-    table_slots = static_cast<int>(
-        std::clamp<long>(std::min<long>(spheres, budget), MAX_CIRCLES, MAX_BATCH_CIRCLES));
-    table_.assign(static_cast<std::size_t>(table_slots) + 1, circle_type{});
-    c = table_.data();
+    make_table(static_cast<int>(
+        std::clamp<long>(std::min<long>(spheres, budget), MAX_CIRCLES, MAX_BATCH_CIRCLES)));
     use(k, spheres, seed);
     start_generation();
     int wrong = 0;
@@ -124,28 +102,25 @@ class SphereIndex : public program_state {
     return wrong;
   }
 
-  struct outcome {
+  // A whole generation: its table, and all that it told its watcher.
+  struct generated {
     std::vector<circle_type> table;
     int placed;
-    std::vector<std::uint8_t> pixels;
-    std::vector<std::string> rows;
+    std::string said;
+    long measured;
+    std::vector<int> polls_at;
+    std::uint32_t state_after;
   };
 
-  outcome generation(const settings_case& k, int seed, int spheres, bool indexed) {
+  generated generation(const settings_case& k, int seed, int spheres, bool indexed) {
     use(k, spheres, seed);
     bailout_max = 1000;  // gives up sooner, so give-ups come within the test's time
-    cleardevice();
     enable_sphere_index(indexed);
     place_circles();
     enable_sphere_index(true);
-    outcome o{{c, c + num_circles}, num_circles, active_screen()->pixels, {}};
-    for (int row = 0; row < active_screen()->rows; ++row) {
-      o.rows.push_back(active_screen()->row_text(row));
-    }
-    return o;
+    return {{c, c + num_circles}, num_circles,    watch.said,
+            watch.measured_count, watch.polls_at, gen.rand_state};
   }
-
-  static display::screen* active_screen() { return display::active_screen(); }
 
   int gave_up_ = 0;
 };
@@ -212,9 +187,9 @@ TEST_F(SphereIndex, CandidatesAtTheEdgeOfTheCoverageGetTheScansDecision) {
   int wrong = 0, rejected = 0, accepted = 0;
   long covered = 0;
   for (const layout& l : layouts) {
-    reset_settings();
-    xmax = getmaxx();
-    ymax = getmaxy();
+    pk.config = settings{};
+    xmax = 639;
+    ymax = 479;
     zmax = 0;
     constrain = 1;
     min_radius = l.min_r;
@@ -308,15 +283,8 @@ TEST_F(SphereIndex, MemoryStaysWithinItsBound) {
   many.spheres = 100000;
   cases.push_back(many);
   for (const bench::packing_case& k : cases) {
-    table_slots = std::max(k.spheres, MAX_CIRCLES);
-    table_.assign(static_cast<std::size_t>(table_slots) + 1, circle_type{});
-    c = table_.data();
-    if (k.spheres > MAX_CIRCLES) {  // as a run without a screen places them
-      closegraph();
-      set_keyboard_polling(false);
-    }
-    bench::use_case(k);
-    cleardevice();
+    make_table(std::max(k.spheres, MAX_CIRCLES));
+    bench::use_case(k, pk, gen);
     place_circles();
     const sphere_index_stats stats = sphere_index_statistics();
     ASSERT_TRUE(stats.indexed) << k.name;
@@ -344,12 +312,8 @@ TEST_F(SphereIndex, PastSlot65535CandidatesGetTheScansDecision) {
   // listings hold slots past what two bytes hold.
   bench::packing_case k = bench::million;
   k.spheres = 100000;
-  table_slots = k.spheres;
-  table_.assign(static_cast<std::size_t>(table_slots) + 1, circle_type{});
-  c = table_.data();
-  closegraph();
-  set_keyboard_polling(false);
-  bench::use_case(k);
+  make_table(k.spheres);
+  bench::use_case(k, pk, gen);
   place_circles();
   ASSERT_EQ(num_circles, k.spheres);
   ASSERT_TRUE(sphere_index_holds(N));
@@ -382,15 +346,17 @@ TEST_F(SphereIndex, WholeGenerationsAreIdentical) {
   bool gave_up = false;
   for (const settings_case& k : cases) {
     for (int seed : {2, 1994}) {
-      const outcome indexed = generation(k, seed, 1500, true);
-      const outcome literal = generation(k, seed, 1500, false);
+      const generated indexed = generation(k, seed, 1500, true);
+      const generated literal = generation(k, seed, 1500, false);
       ASSERT_EQ(indexed.placed, literal.placed) << describe(k, seed);
       EXPECT_EQ(std::memcmp(indexed.table.data(), literal.table.data(),
                             indexed.table.size() * sizeof(circle_type)),
                 0)
           << describe(k, seed);
-      EXPECT_TRUE(indexed.pixels == literal.pixels) << describe(k, seed);
-      EXPECT_EQ(indexed.rows, literal.rows) << describe(k, seed);
+      EXPECT_EQ(indexed.said, literal.said) << describe(k, seed);
+      EXPECT_EQ(indexed.measured, literal.measured) << describe(k, seed);
+      EXPECT_EQ(indexed.polls_at, literal.polls_at) << describe(k, seed);
+      EXPECT_EQ(indexed.state_after, literal.state_after) << describe(k, seed);
       gave_up = gave_up || indexed.placed < 1500;
     }
   }

@@ -87,7 +87,8 @@ class terminal_run : public ::testing::Test {
   // terminal is its screen. A shell around it notes the terminal mode before and
   // after, the exit status, and shows a line of its own afterwards. `env` (NAME=VALUE
   // words) comes last, so it can change the terminal type or locale. Standard error
-  // goes to the file "stderr", or to the terminal with stderr_on_terminal_.
+  // goes to the file "stderr", or to the terminal with stderr_on_terminal_; standard
+  // output is the terminal, or the file stdout_to_ names.
   void start(std::vector<std::string> args = {}, const std::string& env = "", int cols = 80,
              int rows = 24) {
     if (args.empty()) args = {out().string()};
@@ -101,6 +102,7 @@ class terminal_run : public ::testing::Test {
             << " FAKETIME_DONT_FAKE_MONOTONIC=1 "
             << "ASAN_OPTIONS=verify_asan_link_order=0 " << env << " " << pty::quoted(program_);
     for (const std::string& a : args) program << " " << quoted(a);
+    if (!stdout_to_.empty()) program << " >" << quoted(stdout_to_);
     program << "\n";
     program.close();
     std::ofstream script(dir_ / "run.sh");
@@ -151,7 +153,8 @@ class terminal_run : public ::testing::Test {
   }
 
   // Waits until the prompt under heading `k` reads a line: that heading is the last
-  // one on the screen, the cursor shows, and its row ends with the prompt's colon.
+  // one on the screen, the cursor shows, its row ends with the prompt's colon, and the
+  // cursor stands where the answer is typed, after the blank that follows the colon.
   bool wait_for_prompt(int k) {
     return wait_for([&](const std::vector<std::string>& rows) {
       std::size_t last = std::string::npos;
@@ -165,11 +168,12 @@ class terminal_run : public ::testing::Test {
       }
       if (last_heading != k) return false;
       std::istringstream cursor(
-          tmux({"display", "-p", "-t", "pty", "#{cursor_flag} #{cursor_y}"}).out);
+          tmux({"display", "-p", "-t", "pty", "#{cursor_flag} #{cursor_y} #{cursor_x}"}).out);
       int shown = 0;
-      std::size_t y = 0;
-      cursor >> shown >> y;
-      return shown == 1 && y < rows.size() && !rows[y].empty() && rows[y].back() == ':';
+      std::size_t y = 0, x = 0;
+      cursor >> shown >> y >> x;
+      return shown == 1 && y < rows.size() && !rows[y].empty() && rows[y].back() == ':' &&
+             x == rows[y].size() + 1;
     });
   }
 
@@ -265,7 +269,7 @@ class terminal_run : public ::testing::Test {
     const std::size_t start = last == std::string::npos ? 0 : last + 1;
     const std::string line = err.substr(start);
     if (line.starts_with("povvesk: ") &&
-        line.find("; again with: povvesk --batch --seed ") != std::string::npos) {
+        line.find("; again with: " + program_ + " --batch --seed ") != std::string::npos) {
       err.erase(start);
     }
     return err;
@@ -291,6 +295,7 @@ class terminal_run : public ::testing::Test {
   std::string socket_;
   bool started_ = false;
   bool stderr_on_terminal_ = false;  // set before start: standard error is the terminal too
+  std::string stdout_to_;            // set before start: standard output into this file
   std::string shown_;
 };
 

@@ -21,7 +21,7 @@
 #include "display/graphics.h"
 #include "display/window_font.h"
 #include "tests/files.h"
-#include "tests/fixture.h"
+#include "tests/screen_fixture.h"
 #include "tests/window_image.h"
 
 namespace povvesk {
@@ -129,10 +129,10 @@ void use_offscreen_sdl() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
-class window_screen : public testing::program_state {
+class window_screen : public testing::screen_state {
  protected:
   void SetUp() override {
-    program_state::SetUp();
+    screen_state::SetUp();
     use_offscreen_sdl();
     open_window();
   }
@@ -526,10 +526,10 @@ TEST(window_open, ADesktopIsADisplayThatIsSetAndNotEmpty) {
 
 // The whole program in the window: closing it ends the program with status 1 and
 // the file as it was, in the dialogue and after it.
-class window_program : public testing::program_state {
+class window_program : public testing::screen_state {
  protected:
   void SetUp() override {
-    program_state::SetUp();
+    screen_state::SetUp();
     use_offscreen_sdl();
     window_ = window_backend::open();
     ASSERT_NE(window_, nullptr) << SDL_GetError();
@@ -539,7 +539,7 @@ class window_program : public testing::program_state {
   }
   void TearDown() override {
     std::filesystem::remove(path_);
-    program_state::TearDown();
+    screen_state::TearDown();
   }
   // Runs the program in the window opened by SetUp.
   int run() {

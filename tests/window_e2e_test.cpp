@@ -37,10 +37,10 @@
 #include "core/settings.h"
 #include "display/backend.h"
 #include "display/screen.h"
+#include "display/scripted_backend.h"
 #include "display/window_font.h"
 #include "tests/child_process.h"
 #include "tests/files.h"
-#include "tests/scripted_backend.h"
 
 // Last: Xlib's macros (None, Status, True, ...) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -452,8 +452,10 @@ class window_run : public ::testing::Test {
     }
   }
 
-  // Starts the program on the test's X server, or on another display that leads to it.
-  void start_program(const fs::path& file, const std::string& display = "") {
+  // Starts the program on the test's X server, or on another display that leads to it;
+  // `options` come before the file.
+  void start_program(const fs::path& file, const std::string& display = "",
+                     std::vector<std::string> options = {}) {
     // The calendar stops; the cursor still blinks.
     std::vector<std::string> env = env_;
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
@@ -461,9 +463,10 @@ class window_run : public ::testing::Test {
       std::erase_if(env, [](const std::string& e) { return e.starts_with("DISPLAY="); });
       env.push_back("DISPLAY=" + display);
     }
-    program_ = std::make_unique<child>(testing::command{.argv = {POVVESK_BINARY, file.string()},
-                                                        .env = environment(true, env),
-                                                        .output = dir_ / "program.log"});
+    options.insert(options.begin(), POVVESK_BINARY);
+    options.push_back(file.string());
+    program_ = std::make_unique<child>(testing::command{
+        .argv = options, .env = environment(true, env), .output = dir_ / "program.log"});
   }
 
   // Runs xdotool on the test's display; what it wrote, or nothing when it failed.
@@ -533,7 +536,6 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
   for (const std::string& a : answers) s->answer(a);
   s->key('w');
   {
-    reset_settings();
     display::use_backend(std::make_unique<display::scripted_backend>(s, 80, 30));
     std::string name = expected_file.string();
     char arg0[] = "povvesk";
@@ -627,6 +629,36 @@ TEST_F(window_run, TypedAnswersThenWriteGiveTheFileOfTheSeed) {
   EXPECT_EQ(written, read_file(expected_file)) << "the file differs from the seed's file";
 }
 
+// --grow: the growth shown again after the placement, a sphere a frame here (200 in
+// 600 s); a key ends it at once, the rest is drawn without a pause, and the prompt then
+// waits for a key of its own.
+TEST_F(window_run, TheReplayGrowsAndAKeyEndsIt) {
+  start_program(dir_ / "scene.inc", "", {"--grow", "600"});
+  ASSERT_TRUE(await([](const picture& p) {
+    return p.width == 640 && shows_text(p, 0, 1, "POV VESK - Generate Osculating Objects");
+  })) << "the dialogue never showed; program log:\n"
+      << read_file(dir_ / "program.log");
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(window_)}));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(key("Return"));
+  // The placement shows no frame at its first sphere alone: the replay's first frame.
+  for (const char* count : {"   0 Units", "   1 Units"}) {
+    ASSERT_TRUE(await([&](const picture& p) {
+      return p.width == 640 && shows_text(p, 0, 0, count) &&
+             !shows_text(p, 0, 2, "<W>rite <Q>uit <R>edo");
+    })) << "the replay never showed "
+        << count;
+  }
+  ASSERT_TRUE(key("x"));
+  ASSERT_TRUE(await([](const picture& p) {
+    return p.width == 640 && shows_text(p, 0, 0, " 199 Units") &&
+           shows_text(p, 0, 2, "<W>rite <Q>uit <R>edo");
+  })) << "the key did not end the replay";
+  ASSERT_TRUE(key("q"));
+  const std::optional<int> status = program_->wait_for(wait_limit);
+  ASSERT_TRUE(status) << "the program did not end after Q";
+  EXPECT_EQ(*status, 0);
+}
+
 // Every pixel of the framebuffer shown as a whole square of `scale` by `scale`
 // pixels: the picture at the framebuffer's own size, or nothing when it is not so.
 std::optional<picture> at_own_size(const picture& p, int scale) {
@@ -666,8 +698,7 @@ TEST_F(window_run_on_a_large_desktop, TwiceTheSizeAndTheCloseButtonEndsTheProgra
   const std::optional<int> status = program_->wait_for(wait_limit);
   ASSERT_TRUE(status) << "the program did not end when its window was closed";
   EXPECT_EQ(*status, 1);
-  EXPECT_TRUE(fs::exists(file));
-  EXPECT_EQ(fs::file_size(file), 0u) << "nothing is written";
+  EXPECT_FALSE(fs::exists(file)) << "the file made at the start, never written, is left behind";
 }
 
 // The window destroyed by another client, or the X server gone: the program ends with
@@ -735,7 +766,6 @@ std::string file_of_the_seed(const fs::path& file, const std::vector<std::string
   auto s = std::make_shared<display::script>();
   for (const std::string& a : answers) s->answer(a);
   s->key(key);
-  reset_settings();
   display::use_backend(std::make_unique<display::scripted_backend>(s, 80, 30));
   std::string name = file.string();
   char arg0[] = "povvesk";
@@ -820,17 +850,20 @@ TEST_P(window_ends_run, EndsWithItsStatusAndNoXError) {
   // in 16 bits is the seed); else not a word.
   EXPECT_EQ(log, !write ? ""
                         : "povvesk: " + file.string() +
-                              ": 20 spheres; again with: povvesk --batch --seed 17584 "
+                              ": 20 spheres; again with: " + std::string(POVVESK_BINARY) +
+                              " --batch --seed 17584 "
                               "--ray-tracer 1 --bounds 1 --depth 0 --textures 1 --spheres 20 "
                               "--min-radius 5 --max-radius 40 --distribution 1 " +
                               file.string() + "\n")
       << "ended with status " << *status;
-  const std::string written = read_file(file);
   if (write) {
-    EXPECT_EQ(written, file_of_the_seed(dir_ / "expected.inc", e.answers, 'w'));
+    EXPECT_EQ(read_file(file), file_of_the_seed(dir_ / "expected.inc", e.answers, 'w'));
+  } else if (*status == 0) {
+    // A chosen end keeps the file made at the start, empty; any other removes it.
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(read_file(file), "") << "nothing is written";
   } else {
-    EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(written, "") << "nothing is written";
+    EXPECT_FALSE(fs::exists(file)) << "the file made at the start, never written, is left behind";
   }
 }
 
@@ -925,7 +958,6 @@ class terminal_run : public window_run {
     auto s = std::make_shared<display::script>();
     for (const std::string& a : packing_answers) s->answer(a);
     s->key('q');
-    reset_settings();
     display::use_backend(std::make_unique<display::scripted_backend>(s, 80, 30));
     std::string name = (dir_ / "expected.inc").string();
     char arg0[] = "povvesk";

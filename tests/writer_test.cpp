@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/files.h"
 #include "tests/fixture.h"
-#include "tests/run_program.h"
 #include "writer/pov_writer.h"
 
 namespace povvesk {
@@ -29,16 +29,11 @@ class Writer : public testing::program_state {
  protected:
   // The whole include file for the current table and settings.
   std::string written() {
-    char* data = nullptr;
-    std::size_t size = 0;
-    fpout = open_memstream(&data, &size);
+    std::ostringstream text;
+    stream_sink sink(text);
     draws = 0;
-    write_pov_data(quarter_steps);
-    std::fclose(fpout);
-    fpout = nullptr;
-    std::string text(data, size);
-    std::free(data);
-    return text;
+    pov_writer(sink, raytracer_kind).write_pov_data(pk, quarter_steps);
+    return text.str();
   }
   // The two touching spheres of the worked example.
   void two_spheres() {
@@ -106,64 +101,12 @@ TEST_F(Writer, NumberFormsOfTheTwoDialects) {
 
 TEST_F(Writer, FailedWriteIsReported) {
   two_spheres();
-  fpout = std::fopen("/dev/full", "w");
-  ASSERT_NE(fpout, nullptr);
-  std::setvbuf(fpout, nullptr, _IONBF, 0);  // every write reaches the device at once
-  EXPECT_THROW(write_pov_data(quarter_steps), write_error);
-  std::fclose(fpout);
-  fpout = nullptr;
-}
-
-// The whole program at a fixed clock second (the same seed every time), in both
-// dialects: a deep packing whose extents differ on every axis, with settings that need
-// every digit of their fields. The files were read by hand once: spheres inside the
-// region, touching, nearest first after the sort, centred on every axis.
-TEST(WrittenRun, DeepPackingInBothDialectsByteForByte) {
-  const fs::path dir = make_test_dir("written-run");
-  std::string text[2];
-  for (int dialect = 0; dialect < 2; ++dialect) {
-    const std::string name = dialect == 0 ? "deep-2.0.inc" : "deep-1.0.inc";
-    const fs::path file = dir / (name + "-actual");
-    const run_result r = run_program(
-        file, {dialect == 0 ? "1" : "2", "1", "123.45", "12", "30", "0.1234", "12.34", "2"}, "W",
-        {"env", "TZ=UTC"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    text[dialect] = read_file(file);
-    EXPECT_TRUE(text[dialect] == read_file(fs::path(POVVESK_TEST_DATA) / name))
-        << "the run's file differs from tests/data/" << name << "; it is " << file;
-  }
-
-  // The spheres of the 2.0 file (six digits), and what they imply.
-  std::array<double, 3> low = {HUGE_VAL, HUGE_VAL, HUGE_VAL},
-                        high = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-  int spheres = 0;
-  std::array<double, 3> translate{}, scale{};
-  for (const std::string& line : lines_of(text[0])) {
-    double r, x[3];
-    if (std::sscanf(line.c_str(),
-                    "    object { VeskObject scale <%lf, %*f, %*f> translate <%lf, %lf, %lf>", &r,
-                    &x[0], &x[1], &x[2]) == 4) {
-      ++spheres;
-      for (int a = 0; a < 3; ++a) {
-        low[a] = std::min(low[a], x[a] - r);
-        high[a] = std::max(high[a], x[a] + r);
-      }
-    }
-    std::sscanf(line.c_str(), "    translate <%lf, %lf, %lf> // Center it", &translate[0],
-                &translate[1], &translate[2]);
-  }
-  for (const std::string& line : lines_of(text[1])) {
-    std::sscanf(line.c_str(), "    scale <%lf %lf %lf>", &scale[0], &scale[1], &scale[2]);
-  }
-  EXPECT_EQ(spheres, 30);
-  for (int a = 0; a < 3; ++a) {
-    const double length = high[a] - low[a];
-    EXPECT_NEAR(translate[a], -(low[a] + high[a]) / 2, 1e-3) << "axis " << a;
-    EXPECT_NEAR(scale[a], length, 1e-3) << "axis " << a;
-    EXPECT_GT(std::fabs(length - (high[(a + 1) % 3] - low[(a + 1) % 3])), 1)
-        << "axes " << a << " and " << (a + 1) % 3 << " have the same extent";
-  }
-  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::setvbuf(full, nullptr, _IONBF, 0);  // every write reaches the device at once
+  file_sink sink(full);
+  EXPECT_THROW(pov_writer(sink, raytracer_kind).write_pov_data(pk, quarter_steps), write_error);
+  std::fclose(full);
 }
 
 }  // namespace

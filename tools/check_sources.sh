@@ -2,8 +2,8 @@
 # The project's own source checks, run by ctest:
 #  - platform headers (SDL, curses) are included only by their own backend's file;
 #  - the layers include only what lies beneath them: core/ nothing of the project's
-#    own but itself; packing/ and writer/ nothing from control/, and of display/ only
-#    the packing's drawing and console calls;
+#    own but itself; packing/ core/ and itself; writer/ those and itself; the library
+#    (library/, include/) those and its public header: nothing of display/ or control/;
 #  - every C++ file is formatted by the project's .clang-format.
 set -u
 cd "$(dirname "$0")/.."
@@ -30,8 +30,9 @@ own_includes() {
 for f in $files; do
   case "$f" in
     core/*) allowed='^core/' ;;
-    packing/*) allowed='^(core/|packing/|display/console\.h$|display/graphics\.h$)' ;;
+    packing/*) allowed='^(core/|packing/)' ;;
     writer/*) allowed='^(core/|packing/|writer/)' ;;
+    library/* | include/*) allowed='^(core/|packing/|writer/|povvesk/)' ;;
     *) continue ;;
   esac
   for inc in $(own_includes "$f"); do

@@ -16,7 +16,12 @@ function fileName(query) {
 // their dashes; the program checks their values.
 const optionNames = [
   "seed", "ray-tracer", "bounds", "depth", "textures", "spheres", "min-radius", "max-radius", "distribution",
+  "palette",
 ];
+
+// "Watch it grow", ticked by the address's grow; the benchmark's page has none.
+const growControl = document.getElementById("grow");
+if (growControl) growControl.checked = new URLSearchParams(window.location.search).get("grow") > 0;
 
 // The command line the address stands for: `options` (as "--name=value"), the file
 // name and what the page says about the address (`notes`).
@@ -27,7 +32,11 @@ export function commandLine() {
   const ignored = [];
   for (const [name, value] of query) {
     if (optionNames.includes(name)) options.push("--" + name + "=" + value);
-    else if (name !== "file") ignored.push(name);
+    else if (name !== "file" && name !== "grow") ignored.push(name);
+  }
+  // "Watch it grow" (ticked by the address's grow): the replay after each placement.
+  if (growControl && growControl.checked) {
+    options.push("--grow=" + (query.get("grow") > 0 ? query.get("grow") : "5"));
   }
   const notes = file.note ? [file.note] : [];
   if (ignored.length) {

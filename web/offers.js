@@ -36,7 +36,8 @@ export function offer3d(name, bytes) {
     return b;
   };
   button("View in 3D", () =>
-    glb().then((made) => viewer.then((v) => v.show(view, made.glb)).then(() => view.scrollIntoView()))
+    load().then((v) => v.exportGlb(name, bytes, { instanced: true }).then((made) => v.show(view, made.glb)))
+      .then(() => view.scrollIntoView())
   );
   button("Download .glb", () =>
     glb().then((made) => {

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/settings.h"
 #include "packing/table.h"
@@ -11,41 +12,53 @@
 
 namespace povvesk {
 
-const char* const begComm[2] = {"//", "//"};
-const char* const endComm[2] = {"", ""};
-
-namespace {
-
-bool dialect_2_0() {
-  return raytracer_kind == 1;
-}
-const char* beg() {
-  return begComm[raytracer_kind - 1];
-}
-const char* end() {
-  return endComm[raytracer_kind - 1];
+void file_sink::put(const char* text, std::size_t length) {
+  if (std::fwrite(text, 1, length, stream_) != length) throw write_error(std::strerror(errno));
 }
 
-// Formatted output to the include file; a failed write ends the writing at once.
-__attribute__((format(printf, 1, 2))) void out(const char* format, ...) {
+void stream_sink::put(const char* text, std::size_t length) {
+  stream_.write(text, static_cast<std::streamsize>(length));
+  if (!stream_) throw write_error("the stream refused the text");
+}
+
+// Formatted output to the include file, through a buffer on the stack where every line
+// but one with an enormous number fits; a failed write ends the writing at once.
+void pov_writer::out(const char* format, ...) {
+  char small[512];
   va_list args;
   va_start(args, format);
-  const int written = std::vfprintf(fpout, format, args);
+  const int length = std::vsnprintf(small, sizeof small, format, args);
   va_end(args);
-  if (written < 0) throw write_error(std::strerror(errno));
+  if (length < 0) throw write_error(std::strerror(errno));
+  const auto size = static_cast<std::size_t>(length);
+  if (size < sizeof small) {
+    sink_.put(small, size);
+    return;
+  }
+  std::string text(size + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(text.data(), text.size(), format, args);
+  va_end(args);
+  sink_.put(text.data(), size);
 }
 
-}  // namespace
-
-void write_pov_textures(int num_tex, colour_draw draw) {
+void pov_writer::write_pov_textures(int num_tex, const colour_draw& draw,
+                                    const std::vector<std::uint32_t>& palette) {
+  const bool own_colours = palette.size() == static_cast<std::size_t>(num_tex);
   out("\n/* --- Example texture declarations, alter them to your liking --- */\n");
   for (int t = 1; t <= num_tex; ++t) {
     out("\n");
     out("#declare %s%-2d = texture {\n", include_text::texture_name, t);
     // Drawn blue, green, red; written red, green, blue.
-    const double blue = draw();
-    const double green = draw();
-    const double red = draw();
+    double blue = draw();
+    double green = draw();
+    double red = draw();
+    if (own_colours) {
+      const std::uint32_t colour = palette[static_cast<std::size_t>(t - 1)];
+      red = ((colour >> 16) & 0xff) / 255.0;
+      green = ((colour >> 8) & 0xff) / 255.0;
+      blue = (colour & 0xff) / 255.0;
+    }
     if (dialect_2_0()) {
       out("  pigment {\n");
       out("    color rgb <%g,%g,%g>\n", red, green, blue);
@@ -65,7 +78,7 @@ void write_pov_textures(int num_tex, colour_draw draw) {
   out("\n/* --- end of texture declarations */\n");
 }
 
-void write_pov_veskobj() {
+void pov_writer::write_pov_veskobj() {
   out("\n/* --- Example Vesk Object Declaration --- */\n\n");
   if (dialect_2_0()) {
     out("%s\n", include_text::unit_sphere_2_0);
@@ -75,7 +88,7 @@ void write_pov_veskobj() {
   out("\n/* --- end of Vesk Object Declaration */\n");
 }
 
-void write_pov_object(double x, double y, double z, double r, int t) {
+void pov_writer::write_pov_object(double x, double y, double z, double r, int t) {
   if (dialect_2_0()) {
     out("    object { VeskObject scale <%g, %g, %g> translate <%g, %g, %g> texture "
         "{veskTex%-2d} }\n",
@@ -87,9 +100,15 @@ void write_pov_object(double x, double y, double z, double r, int t) {
   }
 }
 
-void write_pov_data(colour_draw draw) {
+void pov_writer::write_pov_data(const packing& p, const colour_draw& draw) {
+  const std::int32_t num_circles = p.config.num_circles;
+  const std::int16_t num_textures = p.config.num_textures;
+  const std::int16_t raytracer_kind = p.config.raytracer_kind;
+  const std::int16_t constrain = p.config.constrain;
+  const circle_type* const c = p.c.data();
   out("%s (version %s) %s\n", include_text::header, include_text::version, end());
-  write_pov_textures(num_textures, draw);
+  write_pov_textures(num_textures, draw,
+                     palette_in_use(p.config) ? p.config.palette : std::vector<std::uint32_t>{});
   write_pov_veskobj();
   out("\n%s\n", dialect_2_0() ? include_text::vesk_union : include_text::vesk_composite);
 
@@ -141,7 +160,7 @@ void write_pov_data(colour_draw draw) {
       miny_extent, minz_extent, minr_extent, end());
   out("%s    Max X = %7.2g,  Y = %7.2g,  Z = %7.2g,  R = %7.2g %s\n", beg(), maxx_extent,
       maxy_extent, maxz_extent, maxr_extent, end());
-  out("%s %5d %s\n", include_text::objects_generated, N, end());
+  out("%s %5d %s\n", include_text::objects_generated, p.N, end());
   out("%s  Textures Needed   : %5d %s\n", beg(), num_textures, end());
 
   out("\n\n%s ------------------------------- %s\n", beg(), end());
@@ -150,13 +169,20 @@ void write_pov_data(colour_draw draw) {
       end());
   out("%s Type of Bounds     = %d (%s) %s\n", beg(), constrain, bounds[constrain - 1], end());
   out("%s Region Containing Objects:%s\n", beg(), end());
-  out("%s    X from 0 to %7.2f (fixed to screen resolution) %s\n", beg(), xmax, end());
-  out("%s    Y from 0 to %7.2f (fixed to screen resolution) %s\n", beg(), ymax, end());
-  out("%s    Z from 0 to %7.2f (user setting of zmax) %s\n", beg(), zmax, end());
+  out("%s    X from 0 to %7.2f (fixed to screen resolution) %s\n", beg(), p.config.xmax, end());
+  out("%s    Y from 0 to %7.2f (fixed to screen resolution) %s\n", beg(), p.config.ymax, end());
+  out("%s    Z from 0 to %7.2f (user setting of zmax) %s\n", beg(), p.config.zmax, end());
   out("%s Number of Textures = %8d %s\n", beg(), num_textures, end());
   out("%s Max Spheres        = %8d %s\n", beg(), num_circles, end());
-  out("%s Min Radius         = %8.4g %s\n", beg(), min_radius, end());
-  out("%s         = %8.4g %s\n", include_text::max_radius, max_radius, end());
+  out("%s Min Radius         = %8.4g %s\n", beg(), p.config.min_radius, end());
+  out("%s         = %8.4g %s\n", include_text::max_radius, p.config.max_radius, end());
+}
+
+void write_pov_data(std::FILE* stream, const packing& p, generator& gen) {
+  file_sink sink(stream);
+  pov_writer(sink, p.config.raytracer_kind).write_pov_data(p, [&gen] {
+    return gen.EvenDistribution();
+  });
 }
 
 }  // namespace povvesk

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "display/clock.h"
-#include "display/console.h"
 #include "display/line_editor.h"
 #include "display/terminal/curses_keys.h"
 #include "display/terminal/escape_sequence.h"

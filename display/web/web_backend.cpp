@@ -128,6 +128,21 @@ class web_backend final : public backend {
     }
   }
 
+  // The page has its turns until a key comes or the time is over.
+  int read_key_within(int ms) override {
+    const std::int64_t end = pacer_.now() + std::int64_t{std::max(ms, 0)} * 1'000'000;
+    for (;;) {
+      if (codes_.has_second()) return codes_.take_second();
+      if (const int code = take_code(); code != key_none) return code;
+      const std::int64_t left = end - pacer_.now();
+      if (left <= 0) return key_none;
+      povvesk_page_wait_key(static_cast<int>((left + 999'999) / 1'000'000));
+      page_had_turn_ = true;
+      // As after any wait: the next turn of a later poll is due an interval on.
+      next_turn_ = pacer_.now() + turn_interval_ns;
+    }
+  }
+
   bool read_line(std::string& line, line_echo& echo) override {
     // The line editor takes the keys until Enter, those typed ahead among them.
     tell(waiting_for::line);

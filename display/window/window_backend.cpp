@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "display/composition.h"
-#include "display/console.h"
 #include "display/frame_pacer.h"
 #include "display/keys.h"
 #include "display/line_editor.h"

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "control/dialogue.h"
-#include "core/ending.h"
+#include "control/ending.h"
 #include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"
+#include "display/scripted_backend.h"
 #include "packing/table.h"
-#include "tests/scripted_backend.h"
 
 namespace {
 
@@ -29,7 +29,9 @@ void check(bool ok, const char* what) {
   }
 }
 
-void check_settings() {
+void check_settings(const settings& s) {
+  const auto& [num_circles, min_radius, max_radius, bailout_max, num_textures, raytracer_kind,
+               distMethod, zmax, constrain, xmax, ymax, fill, palette] = s;
   check(num_circles >= 1 && num_circles <= MAX_CIRCLES, "1 <= num_circles <= 5000");
   check(min_radius >= 0.01 && min_radius <= 10, "0.01 <= min_radius <= 10");
   check(max_radius >= min_radius && max_radius <= 75, "min_radius <= max_radius <= 75");
@@ -39,6 +41,8 @@ void check_settings() {
   check(zmax >= 0 && zmax <= 1.7976931348623157e308, "zmax is finite and not negative");
   check(constrain >= 1 && constrain <= 3, "constrain is 1 to 3");
   check(bailout_max == 12000, "bailout_max is 12000");
+  check(fill == 0, "no fill target");
+  check(palette.empty(), "no palette");
   check(xmax == getmaxx() && ymax == getmaxy(), "the region is the screen");
 }
 
@@ -59,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  reset_settings();
+  settings answered;
   script->keep_screens = false;  // no copy of the screen at every line read
   display::use_backend(std::make_unique<display::scripted_backend>(script));
   int gdriver = 0, gmode = 0;
@@ -71,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int passes = 0;
   try {
     for (;;) {
-      get_user_input();
+      get_user_input(answered);
       ++passes;
-      check_settings();
+      check_settings(answered);
       const display::screen* s = display::active_screen();
       check(s && s->cursor_col >= 0 && s->cursor_col < s->cols && s->cursor_row >= 0 &&
                 s->cursor_row < s->rows,

@@ -3,7 +3,9 @@
 // holds one sphere for each object line of Vesk, each with a finite centre, a finite
 // radius above 0 and a declared texture, and its glTF, read back by tinygltf's loader
 // in both forms, has the node Vesk with one child node for each of those spheres, at
-// a finite place and of the same finite, positive scale on every axis.
+// a finite place and of the same finite, positive scale on every axis; instanced (when
+// its floats hold the packing), a node for each texture in use whose instances are the
+// spheres.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/gltf_writer.h"
 #include "export/include_reader.h"
@@ -71,8 +74,43 @@ bool finite_positive(double v) {
   return std::isfinite(v) && v > 0;
 }
 
-void check_gltf(const packing& p, gltf_format format) {
-  const std::string bytes = write_gltf(p, format);
+// Instanced: a child of Vesk for each texture in use, whose instances are its spheres,
+// each scale the sphere's radius as a float on every axis and each place finite.
+void check_instanced(const packing& p, const tinygltf::Model& m) {
+  const tinygltf::Node& vesk = m.nodes[static_cast<std::size_t>(m.scenes[0].nodes[0])];
+  check(m.nodes.size() == vesk.children.size() + 1, "a node for each texture beside Vesk");
+  std::size_t spheres = 0;
+  for (const int child : vesk.children) {
+    check(child > 0 && static_cast<std::size_t>(child) < m.nodes.size(), "a child is a node");
+    const tinygltf::Node& n = m.nodes[static_cast<std::size_t>(child)];
+    check(n.extensions.count("EXT_mesh_gpu_instancing") == 1, "a node of instances");
+    const tinygltf::Value& attributes =
+        n.extensions.at("EXT_mesh_gpu_instancing").Get("attributes");
+    const auto floats = [&](const char* name) {
+      const auto& a =
+          m.accessors.at(static_cast<std::size_t>(attributes.Get(name).GetNumberAsInt()));
+      const auto& v = m.bufferViews.at(static_cast<std::size_t>(a.bufferView));
+      const auto& b = m.buffers.at(static_cast<std::size_t>(v.buffer));
+      check(v.byteOffset + a.count * 12 <= b.data.size(), "an attribute within its buffer");
+      const auto* f = reinterpret_cast<const float*>(b.data.data() + v.byteOffset);
+      return std::vector<float>(f, f + 3 * a.count);
+    };
+    const std::vector<float> at = floats("TRANSLATION"), scale = floats("SCALE");
+    check(at.size() == scale.size() && !at.empty(), "a place and a scale for each instance");
+    for (std::size_t i = 0; i < at.size(); i += 3) {
+      check(std::isfinite(at[i]) && std::isfinite(at[i + 1]) && std::isfinite(at[i + 2]),
+            "an instance's place is finite");
+      check(scale[i] > 0 && std::isfinite(scale[i]) && scale[i + 1] == scale[i] &&
+                scale[i + 2] == scale[i],
+            "an instance's scale is the same positive number on every axis");
+    }
+    spheres += at.size() / 3;
+  }
+  check(spheres == p.spheres.size(), "an instance for each sphere");
+}
+
+void check_gltf(const packing& p, gltf_format format, gltf_nodes nodes) {
+  const std::string bytes = write_gltf(p, format, nodes);
   tinygltf::TinyGLTF loader;
   tinygltf::Model m;
   std::string error, warning;
@@ -86,6 +124,10 @@ void check_gltf(const packing& p, gltf_format format) {
   if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
   check(ok, "tinygltf's loader reads the glTF written");
   check(m.scenes.size() == 1 && m.scenes[0].nodes.size() == 1, "one scene of one node");
+  if (nodes == gltf_nodes::instanced) {
+    check_instanced(p, m);
+    return;
+  }
   check(m.nodes.size() == p.spheres.size() + 1, "a node for each sphere beside Vesk");
   const tinygltf::Node& vesk = m.nodes[static_cast<std::size_t>(m.scenes[0].nodes[0])];
   check(vesk.children.size() == p.spheres.size(), "every sphere a child of Vesk");
@@ -127,7 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(std::isfinite(p.shift_x) && std::isfinite(p.shift_y) && std::isfinite(p.shift_z),
         "a finite centring");
-  check_gltf(p, gltf_format::binary);
-  check_gltf(p, gltf_format::text);
+  for (const gltf_format format : {gltf_format::binary, gltf_format::text}) {
+    check_gltf(p, format, gltf_nodes::each_sphere);
+    if (fits_instanced(p)) check_gltf(p, format, gltf_nodes::instanced);
+  }
   return 0;
 }

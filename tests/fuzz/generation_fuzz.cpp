@@ -20,32 +20,37 @@
 #include <string>
 #include <vector>
 
-#include "core/ending.h"
+#include "control/screen_placement.h"
 #include "core/settings.h"
 #include "display/backend.h"
 #include "display/console.h"
 #include "display/graphics.h"
+#include "display/scripted_backend.h"
 #include "packing/placement.h"
 #include "packing/sphere_index.h"
 #include "packing/table.h"
-#include "tests/scripted_backend.h"
 #include "writer/pov_writer.h"
 
 namespace {
 
-std::time_t fuzz_clock = 0;
-
-}  // namespace
-
-// The generator is seeded from the calendar clock; here the clock is the fuzzer's.
-extern "C" std::time_t time(std::time_t* t) noexcept {
-  if (t) *t = fuzz_clock;
-  return fuzz_clock;
-}
-
-namespace {
-
 using namespace povvesk;
+
+// The packing and the generator of every input, and the settings, the counter and the
+// table by the placement's names.
+packing pk(MAX_CIRCLES);
+generator gen;
+std::int32_t& num_circles = pk.config.num_circles;
+double& min_radius = pk.config.min_radius;
+double& max_radius = pk.config.max_radius;
+std::int16_t& num_textures = pk.config.num_textures;
+std::int16_t& raytracer_kind = pk.config.raytracer_kind;
+std::int16_t& distMethod = pk.config.distMethod;
+double& zmax = pk.config.zmax;
+std::int16_t& constrain = pk.config.constrain;
+double& xmax = pk.config.xmax;
+double& ymax = pk.config.ymax;
+std::int32_t& N = pk.N;
+circle_type* const c = pk.c.data();
 
 void check(bool ok, const char* what, int sphere = -1) {
   if (!ok) {
@@ -153,15 +158,22 @@ void check_file(const std::string& text, int spheres) {
   }
 }
 
+// One generation from the seed, shown on the screen as the program shows it.
+void generate_circles(std::uint16_t seed) {
+  gen.srand(seed);
+  screen_placement screen;
+  const placement_outcome outcome = place(pk, gen, screen);
+  check(!outcome.stopped, "no key, so the placement does not stop");
+  check(outcome.placed == num_circles, "the outcome counts the spheres placed");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  reset_settings();
-  static std::vector<circle_type> table(MAX_CIRCLES + 1);
-  c = table.data();
+  pk.config = settings{};
 
-  fuzz_clock = in.ConsumeIntegral<std::uint16_t>();
+  const auto seed = in.ConsumeIntegral<std::uint16_t>();
   raytracer_kind = in.ConsumeIntegralInRange<std::int16_t>(1, 2);
   constrain = in.ConsumeIntegralInRange<std::int16_t>(1, 3);
   distMethod = in.ConsumeIntegralInRange<std::int16_t>(1, 3);
@@ -196,11 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ymax = getmaxy();
 
   const int asked = num_circles;
-  try {
-    generate_circles();
-  } catch (const program_exit&) {
-    check(false, "no key, so the placement does not end the program");
-  }
+  generate_circles(seed);
   check(num_circles >= 0 && num_circles <= asked, "a give-up only lowers the count");
   check(N == num_circles, "N is the number placed");
   check_packing();
@@ -214,13 +222,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cleardevice();
   gotoxy(1, 1);
   num_circles = static_cast<std::int32_t>(asked);
-  enable_sphere_index(false);
-  try {
-    generate_circles();
-  } catch (const program_exit&) {
-    check(false, "no key, so the placement does not end the program");
-  }
-  enable_sphere_index(true);
+  pk.index.enable(false);
+  generate_circles(seed);
+  pk.index.enable(true);
   check(num_circles == placed, "the literal scan places as many spheres");
   check(
       indexed.empty() || std::memcmp(indexed.data(), c, indexed.size() * sizeof(circle_type)) == 0,
@@ -235,16 +239,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   char* buf = nullptr;
   std::size_t len = 0;
-  fpout = open_memstream(&buf, &len);
-  check(fpout != nullptr, "a memory stream opens");
+  std::FILE* out = open_memstream(&buf, &len);
+  check(out != nullptr, "a memory stream opens");
   N = num_circles;  // as the redraw leaves it
   try {
-    write_pov_data();
+    write_pov_data(out, pk, gen);
   } catch (const write_error&) {
     check(false, "a memory stream takes every write");
   }
-  std::fclose(fpout);
-  fpout = nullptr;
+  std::fclose(out);
   check_file(std::string(buf, len), num_circles);
   std::free(buf);
   closegraph();

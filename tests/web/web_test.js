@@ -14,7 +14,7 @@
 // when the page is not built or Chromium cannot start here, saying why.
 "use strict";
 
-const { execFileSync } = require("child_process");
+const { execFileSync, spawnSync } = require("child_process");
 const fs = require("fs");
 const path = require("path");
 const { Browser, serve } = require("./cdp.js");
@@ -143,6 +143,8 @@ const fileCases = [
   { name: "flat-v1", answers: ["2", "2", "0", "2", "250", "1", "30", "2"], file: "flat1.inc", query: "?file=flat1.inc", marker: "#declare Vesk = composite" },
   { name: "deep-v2", answers: ["1", "3", "100", "3", "300", "2", "40", "2"], file: "deep.inc", query: "?file=deep.inc", marker: "#declare Vesk = union" },
   { name: "deep-v1", answers: ["2", "1", "250", "4", "400", "0.5", "25", "3"], file: "vesk.inc", marker: "#declare Vesk = composite" },
+  // Watch it grow: after the replay, the screen and the file of the same run without it.
+  { name: "grown-v2", answers: ["1", "2", "0", "2", "300", "1", "40", "1"], file: "vesk.inc", query: "?grow=1", marker: "#declare Vesk = union" },
   {
     // Typed with the line editor's keys (^U Ctrl+U, ^W Ctrl+W), `answers` the lines they
     // leave: "5", Ctrl+U, "2" answers 2 (a composite), not 52; a character beyond ASCII
@@ -192,6 +194,25 @@ const endingCases = [
       );
     },
     expect: /stopped \(exit status 1\): vesk\.inc was not written/,
+  },
+  {
+    // Watch it grow, a sphere a frame (200 in 600 s): a key ends the replay at once, the
+    // rest drawn without a pause, and the prompt then waits for a key of its own.
+    name: "a key during the replay",
+    query: "?grow=600",
+    drive: async (page) => {
+      check(await page.evaluate("document.getElementById('grow').checked"), "?grow=600 ticks Watch it grow");
+      await answer(page, ["1", "1", "0", "1", "200", "0.01", "75", "1"]);
+      for (const count of ["   0 Units", "   1 Units"]) {
+        await page.waitFor(rowsText + ".startsWith('" + count + "') && !" + rowsText + ".includes('" + choicePrompt + "')",
+          30000, rowsText);
+      }
+      await page.type("x");
+      await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 30000, rowsText);
+      check((await page.evaluate(rowsText)).startsWith(" 199 Units"), "a key during the replay: the rest at once");
+      await page.type("Q");
+    },
+    expect: quiet,
   },
   {
     name: "a file name with a folder",
@@ -291,6 +312,10 @@ async function view3d(browser, base) {
   await page.waitFor("window.povvesk3d && window.povvesk3d.frames > 0", 60000, messageText);
   const shown = await page.evaluate("window.povvesk3d.spheres");
   check(shown === spheres && spheres === 300, "view3d: the view holds the file's " + spheres + " spheres: " + shown);
+  // The view's glTF is the instanced form: a mesh for each of the 4 textures, each
+  // drawing its spheres as instances, not a mesh for each sphere.
+  const meshes = await page.evaluate("window.povvesk3d.meshes");
+  check(meshes === 4, "view3d: the view draws the spheres in a mesh for each of the 4 textures: " + meshes);
   const seen = await page.evaluate(canvasSeen);
   check(seen && seen.lit > seen.pixels * 0.05,
     "view3d: the canvas shows the spheres: " + (seen ? seen.lit + " of " + seen.pixels + " pixels lit, background " + seen.background : "no canvas"));
@@ -331,16 +356,43 @@ async function view3d(browser, base) {
   check(page.errors.length === 0, "view3d: no errors in the page " + page.errors.join("; "));
 }
 
+// A packing of 2000 spheres in the 3D view: past some 650 the view draws the spheres
+// small on the screen with coarser spheres, each size in an InstancedMesh of its own;
+// every sphere is still drawn once, and the canvas shows them.
+async function view3dMany(browser, base) {
+  const page = await openPage(browser, base, "?file=many.inc");
+  await answer(page, ["1", "1", "0", "2", "2000", "0.5", "20", "1"]);
+  await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 60000, rowsText);
+  await page.type("W");
+  await page.waitFor(messageText + ".includes('ended')", 30000, messageText);
+  await page.evaluate("[...document.querySelectorAll('#message button')].find((b) => b.textContent === 'View in 3D').click()");
+  await page.waitFor("window.povvesk3d && window.povvesk3d.frames > 0", 120000, messageText);
+  const state = await page.evaluate("JSON.stringify(window.povvesk3d)");
+  const { spheres, meshes, drawnMeshes, drawnSpheres } = JSON.parse(state);
+  check(spheres === 2000 && drawnSpheres === 2000,
+    "view3d, 2000 spheres: every sphere drawn once: " + state);
+  check(meshes === 2 && drawnMeshes > meshes,
+    "view3d, 2000 spheres: the 2 textures' meshes drawn in " + drawnMeshes + " by size");
+  const seen = await page.evaluate(canvasSeen);
+  check(seen && seen.lit > seen.pixels * 0.05,
+    "view3d, 2000 spheres: the canvas shows them: " + (seen ? seen.lit + " of " + seen.pixels + " pixels lit" : "no canvas"));
+  check(page.errors.length === 0, "view3d, 2000 spheres: no errors in the page " + page.errors.join("; "));
+}
+
 // The native program's file for these options ([name, value] pairs) in a run
-// without a screen.
-function batch(name, options) {
+// without a screen, which ends with `status` (3: a sphere found no room).
+function batch(name, options, status = 0) {
   const folder = path.join(args.scratch, "batch");
   fs.mkdirSync(folder, { recursive: true });
   const out = path.join(folder, name);
   fs.rmSync(out, { force: true });
   const { DISPLAY, ...env } = process.env;
-  execFileSync(args.povvesk, ["--batch", ...options.map(([n, v]) => "--" + n + "=" + v), out],
-    { env, stdio: ["ignore", "ignore", "pipe"] });
+  const argv = ["--batch", ...options.map(([n, v]) => "--" + n + "=" + v), out];
+  const run = spawnSync(args.povvesk, argv, { env, stdio: ["ignore", "ignore", "pipe"] });
+  if (run.status !== status) {
+    throw new Error(args.povvesk + " " + argv.join(" ") + ": status " + run.status + ", not " +
+      status + "\n" + run.stderr);
+  }
   return fs.readFileSync(out);
 }
 
@@ -474,7 +526,7 @@ async function gaveUp(browser, base) {
   check(placed > 0 && placed < 5000 && got.spheres === "5000" && got.seed === "99",
     what + ": " + placed + " of 5000 placed; the link asks for 5000 again with seed 99: " + (link && link.href));
   if (link) {
-    const again = batch("vesk.inc", link.pairs.filter(([n]) => n !== "file"));
+    const again = batch("vesk.inc", link.pairs.filter(([n]) => n !== "file"), 3);
     check(file !== null && Buffer.compare(again, file) === 0,
       what + ": povvesk --batch with the link's options writes the same " + again.length + " bytes");
   }
@@ -486,7 +538,8 @@ async function gaveUp(browser, base) {
 const wrongAddresses = [
   { query: "?bounds=5", said: /--bounds 5: .*1, 2 or 3/ },
   { query: "?bounds=2&seed=65536", said: /--seed 65536/ },
-  { query: "?bounds=3&spheres=6000", said: /--spheres 6000.*--batch/ },
+  // The range the page takes, and no word of an option the page has not got.
+  { query: "?bounds=3&spheres=6000", said: /--spheres 6000: the number of spheres is 1 to 5000\. The dialogue/ },
   { query: "?depth=deep&bounds=2", said: /--depth deep/ },
   { query: "?file=a.inc&bounds=2&min-radius=0.001", said: /--min-radius 0\.001/ },
   { query: "?textures=", said: /--textures/ },
@@ -805,8 +858,30 @@ async function onDevice(browser, base, d) {
   await page.close();
 }
 
+// A palette in the address: the texture colours of the native program's file with the
+// same --palette, and the again link carries it.
+async function paletted(browser, base) {
+  const what = "a palette in the address";
+  const folder = await downloadsInto(browser, "paletted");
+  const options = [["seed", "99"], ["textures", "2"], ["spheres", "50"], ["palette", "#ff8000,#3366cc"]];
+  const query = "?file=p.inc&" + options.map(([n, v]) => n + "=" + encodeURIComponent(v)).join("&");
+  const page = await openPage(browser, base, query);
+  await returns(page, null, what);
+  const file = await writeAndDownload(browser, page, folder, "p.inc");
+  const want = batch("p.inc", options);
+  check(want.includes("color rgb <1,0.501961,0>") && file !== null && Buffer.compare(file, want) === 0,
+    what + ": the download equals povvesk --batch's file with --palette (" + want.length + " bytes)");
+  const link = await againLink(page);
+  check(link !== null && Object.fromEntries(link.pairs).palette === "#ff8000,#3366cc",
+    what + ": the again link carries it: " + (link && link.href));
+  if (link) await reopen(browser, base, what, link, "p.inc", want);
+  check(page.errors.length === 0, what + ": no errors in the page " + page.errors.join("; "));
+  await page.close();
+}
+
 async function address(browser, base) {
   await seeded(browser, base);
+  await paletted(browser, base);
   await redone(browser, base);
   await gaveUp(browser, base);
   for (const c of wrongAddresses) await wrongAddress(browser, base, c);
@@ -834,6 +909,7 @@ async function address(browser, base) {
       for (const c of fileCases) await writes(browser, base, c);
     } else if (args.group === "view3d") {
       await view3d(browser, base);
+      await view3dMany(browser, base);
     } else if (args.group === "devices") {
       for (const d of devices) await onDevice(browser, base, d);
     } else if (args.group === "address") {

@@ -1,4 +1,4 @@
-#include "tests/scripted_backend.h"
+#include "display/scripted_backend.h"
 
 #include <utility>
 

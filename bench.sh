@@ -87,6 +87,20 @@ for run in 1 2 3; do
   node bench/web_generation.js build-web "$(command -v chromium)" "$work/native.$run" 25
 done
 
+# A pass of each case of bench/cases.h as a user sees it, from the dialogue's last
+# Return to the prompt: on the page in headless Chromium, against the same pass on the
+# terminal (a pseudo-terminal, 80 x 24).
+echo
+echo "A pass of each case on the page against the terminal (medians of nine):"
+build/povvesk_terminal_bench --benchmark_filter=terminal_case --benchmark_repetitions=9 \
+  --benchmark_report_aggregates_only=true --benchmark_out="$work/terminal.json" \
+  --benchmark_out_format=json >/dev/null
+for k in $(build/povvesk_bench --cases); do
+  read -r _ bounds depth _ spheres small large distribution <<<"$(build/povvesk_bench --answers="$k")"
+  echo "$k $bounds $depth $spheres $small $large $distribution"
+done >"$work/cases"
+node bench/web_cases.js build-web "$(command -v chromium)" "$work/cases" 9 "$work/terminal.json"
+
 # povvesk-export on a 5000-sphere packing that the program writes: nine runs of the
 # whole command, the least and the median time, and the size of the export.
 echo

@@ -27,14 +27,17 @@ struct packing_case {
 // candidates. (b) A smallest radius of 1: the region fills, and the last sphere gives
 // up after bailout_max candidates. (c) A region 300 deep. (d) Spherical bounds 2000
 // deep: most candidates fall outside the sphere. (e) Radii 0.3 to 2: the slowest
-// setting found, about a million candidates.
+// setting found, about a million candidates. (f) A packing in a sphere: whole spheres
+// in the ball of the region's height (479 deep), radii 0.5 to 40, 800 of them.
 inline constexpr packing_case dense_flat{"a_dense_flat", 5000, 0.01, 75, 1, 0, 1, 1994};
 inline constexpr packing_case give_up{"b_give_up", 5000, 1, 75, 1, 0, 1, 1994};
 inline constexpr packing_case deep{"c_deep", 5000, 0.01, 75, 1, 300, 1, 1994};
 inline constexpr packing_case spherical{"d_spherical", 5000, 0.01, 75, 3, 2000, 1, 1994};
 inline constexpr packing_case small_radii{"e_small_radii", 5000, 0.3, 2, 1, 0, 1, 1994};
+inline constexpr packing_case in_a_sphere{"f_sphere_800", 800, 0.5, 40, 3, 479, 1, 1994};
 
-inline constexpr packing_case cases[] = {dense_flat, give_up, deep, spherical, small_radii};
+inline constexpr packing_case cases[] = {dense_flat, give_up,     deep,
+                                         spherical,  small_radii, in_a_sphere};
 
 // Past the dialogue's 5000, for a run without a screen: whole spheres in a box 639 x
 // 479 x 100 with radii 0.1 to 12, a million of them without giving up (2.5 candidates

@@ -1,7 +1,8 @@
-// Times whole generations of the dense flat case, with their drawing, on the screen
-// that initgraph detects (the terminal when run in one) or on the scripted screen
-// (--scripted), and writes the times to a file:
-//   povvesk_screen_bench [--scripted] OUT [GENERATIONS]
+// Times whole generations of the dense flat case (or of the case CASE of
+// bench/cases.h), with their drawing, on the screen that initgraph detects (the
+// terminal when run in one) or on the scripted screen (--scripted), and writes the
+// times to a file:
+//   povvesk_screen_bench [--scripted] [--case=CASE] OUT [GENERATIONS]
 // OUT gets one line: the backend, the generations, and the median, least and greatest
 // wall-clock milliseconds of one generation, including the refresh that shows all of
 // it, and the median and least processor milliseconds. The screen is cleared before
@@ -45,8 +46,12 @@ int time_generations(int argc, char** argv) {
   int arg = 1;
   const bool scripted = arg < argc && std::strcmp(argv[arg], "--scripted") == 0;
   if (scripted) ++arg;
-  if (arg >= argc) {
-    std::fprintf(stderr, "usage: %s [--scripted] OUT [GENERATIONS]\n", argv[0]);
+  const bench::packing_case* k = &bench::dense_flat;
+  if (arg < argc && std::strncmp(argv[arg], "--case=", 7) == 0) {
+    k = bench::find_case(argv[arg++] + 7);
+  }
+  if (arg >= argc || k == nullptr) {
+    std::fprintf(stderr, "usage: %s [--scripted] [--case=CASE] OUT [GENERATIONS]\n", argv[0]);
     return 2;
   }
   const char* out = argv[arg++];
@@ -65,7 +70,7 @@ int time_generations(int argc, char** argv) {
   }
   std::vector<double> ms, cpu;
   for (int g = 0; g < generations; ++g) {
-    bench::use_case(bench::dense_flat);
+    bench::use_case(*k);
     cleardevice();
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = cpu_ms();
@@ -84,10 +89,10 @@ int time_generations(int argc, char** argv) {
   std::FILE* f = std::fopen(out, "w");
   if (!f) return 1;
   std::fprintf(f,
-               "%s generations=%d wall median %.3f min %.3f max %.3f ms, cpu median %.3f min "
+               "%s %s generations=%d wall median %.3f min %.3f max %.3f ms, cpu median %.3f min "
                "%.3f ms, spheres=%d\n",
-               scripted ? "scripted" : "detected", generations, ms[ms.size() / 2], ms.front(),
-               ms.back(), cpu[cpu.size() / 2], cpu.front(),
+               scripted ? "scripted" : "detected", k->name, generations, ms[ms.size() / 2],
+               ms.front(), ms.back(), cpu[cpu.size() / 2], cpu.front(),
                bench::the_packing().config.num_circles);
   std::fclose(f);
   return 0;
@@ -100,11 +105,14 @@ int main(int argc, char** argv) {
 }
 
 #ifdef __EMSCRIPTEN__
-// The same in the web page, on the page's screen: povvesk_bench_main(OUT, GENERATIONS).
-extern "C" EMSCRIPTEN_KEEPALIVE int povvesk_bench_main(const char* out, int generations) {
+// The same in the web page, on the page's screen: povvesk_bench_main(OUT,
+// GENERATIONS, CASE).
+extern "C" EMSCRIPTEN_KEEPALIVE int povvesk_bench_main(const char* out, int generations,
+                                                       const char* name) {
   std::string count = std::to_string(generations);
-  char name[] = "povvesk_screen_bench";
-  char* args[] = {name, const_cast<char*>(out), count.data(), nullptr};
-  return time_generations(3, args);
+  std::string which = std::string("--case=") + name;
+  char program[] = "povvesk_screen_bench";
+  char* args[] = {program, which.data(), const_cast<char*>(out), count.data(), nullptr};
+  return time_generations(4, args);
 }
 #endif

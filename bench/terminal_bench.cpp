@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -197,7 +198,34 @@ void terminal_way(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 
+// A pass of each case of bench/cases.h on the terminal as it is detected (80 x 24,
+// xterm-256color): the terminal's side of the page's benchmark (bench/web_cases.js).
+void terminal_case(benchmark::State& state) {
+  const bench::packing_case& k = bench::cases[state.range(0)];
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LC_CTYPE", "C.UTF-8", 1);
+  bool opened = false;
+  {
+    pseudo_terminal pty(80, 24);
+    if (pty.ok() && (opened = open_graphics())) {
+      for (auto _ : state) {
+        state.PauseTiming();
+        bench::use_case(k);
+        state.ResumeTiming();
+        pass([&] { pty.press('q'); });
+      }
+      closegraph();
+    }
+  }
+  if (!opened) {
+    state.SkipWithError("the terminal did not open");
+    return;
+  }
+  state.SetLabel(k.name);
+}
+
 BENCHMARK(scripted)->Unit(benchmark::kMillisecond);
+BENCHMARK(terminal_case)->DenseRange(0, std::size(bench::cases) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(terminal_way)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(terminal)->Args({80, 24})->Args({200, 60})->Unit(benchmark::kMillisecond);
 

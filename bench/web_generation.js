@@ -2,8 +2,8 @@
 // web page's screen in headless Chromium: bench/screen_generation.cpp built for the
 // page (build-web/bench-page/), against its native run on the scripted screen; and
 // adds up the size of the page's files (build-web/page/).
-//   node web_generation.js BUILD_WEB CHROMIUM NATIVE_RESULT [GENERATIONS]
-// NATIVE_RESULT is the line povvesk_screen_bench --scripted wrote.
+//   node web_generation.js BUILD_WEB CHROMIUM NATIVE_RESULT [GENERATIONS [CASE]]
+// NATIVE_RESULT is the line povvesk_screen_bench --scripted wrote (for the same case).
 "use strict";
 
 const fs = require("fs");
@@ -11,7 +11,7 @@ const os = require("os");
 const path = require("path");
 const { Browser, serve } = require("../tests/web/cdp.js");
 
-const [buildWeb, chromium, nativeResult, generations] = process.argv.slice(2);
+const [buildWeb, chromium, nativeResult, generations, which] = process.argv.slice(2);
 
 (async () => {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "povvesk-web-bench-"));
@@ -20,7 +20,8 @@ const [buildWeb, chromium, nativeResult, generations] = process.argv.slice(2);
   try {
     if (!(await browser.ready())) throw new Error("Chromium does not start: " + browser.stderr);
     const page = await browser.newPage(1400, 1100);
-    await page.goto("http://127.0.0.1:" + server.address().port + "/bench.html?generations=" + (generations || 25));
+    await page.goto("http://127.0.0.1:" + server.address().port + "/bench.html?generations=" + (generations || 25) +
+      "&case=" + (which || "a_dense_flat"));
     await page.waitFor("window.povveskBenchResult !== undefined", 300000, "'still running'");
     const result = await page.evaluate("window.povveskBenchResult");
     const native = fs.readFileSync(nativeResult, "utf8");

@@ -1,6 +1,6 @@
 // The page's side of the web backend (display/web/web_backend.cpp), linked into the
-// program's JavaScript. The page (page.js) gives the module `povveskPage`: the
-// canvas's 2D context, the element of text rows, the key queue and a beep.
+// program's JavaScript. The page (run.js) gives the module `povveskPage`: the
+// screen's frames (screen.js), the key queue, what the program waits for, and a beep.
 mergeInto(LibraryManager.library, {
   povvesk_page_show: function (rgba, x0, y0, x1, y1, text, now) {
     var page = Module.povveskPage;
@@ -24,7 +24,7 @@ mergeInto(LibraryManager.library, {
         wakeUp();
         return;
       }
-      // A key wakes the program (page.js calls keyWaiter), or the time given runs out.
+      // A key wakes the program (keys.js calls keyWaiter), or the time given runs out.
       var timer = 0;
       var wake = function () {
         clearTimeout(timer);
@@ -52,6 +52,9 @@ mergeInto(LibraryManager.library, {
       page.turnWaiter = wakeUp;
       page.turns.port2.postMessage(0);
     });
+  },
+  povvesk_page_waiting: function (what) {
+    Module.povveskPage.waiting(what);
   },
   povvesk_page_bell: function () {
     Module.povveskPage.bell();

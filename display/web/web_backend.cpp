@@ -4,8 +4,9 @@
 // window does (composition.h), cursor included. The program cannot block the
 // browser: a wait for a key gives control back to the page until one comes (or the
 // cursor blinks), and the placement's keyboard polls give the page a turn about 30
-// times a second. Frames while drawing are paced by frame_pacer.h; the page draws
-// what they changed at the browser's next frame.
+// times a second, the first an interval after the program took over from the page.
+// Frames while drawing are paced by frame_pacer.h; the page draws what they changed
+// at the browser's next frame.
 #include "display/web/web_backend.h"
 
 #include <algorithm>
@@ -39,6 +40,8 @@ int povvesk_page_key(char* name, int size);
 void povvesk_page_wait_key(int ms);
 // Gives the page one turn of its event loop.
 void povvesk_page_yield();
+// Tells the page what the program waits for: 0 nothing, 1 one key, 2 a line.
+void povvesk_page_waiting(int what);
 void povvesk_page_bell();
 }
 
@@ -102,17 +105,25 @@ class web_backend final : public backend {
   int read_key(bool wait) override {
     if (codes_.has_second()) return codes_.take_second();
     for (;;) {
-      if (const int code = take_code(); code != key_none) return code;
+      if (const int code = take_code(); code != key_none) {
+        if (wait) tell(waiting_for::nothing);
+        return code;
+      }
       if (!wait) {
         // A poll during drawing: the page gets its turn (with a frame, when one is
         // due) every so often, so a key pressed meanwhile is seen at a later poll.
         if (++polls_ % calls_per_clock_read != 0 || pacer_.now() < next_turn_) return key_none;
+        const std::int64_t start = pacer_.now();
         if (scr_ != nullptr && changes(*scr_) && pacer_.overdue()) show(*scr_);
         povvesk_page_yield();
         page_had_turn_ = true;
-        next_turn_ = pacer_.now() + turn_interval_ns;
+        // A turn costs the browser's work as well (its frame among it): the turns,
+        // like the frames, take at most a (frame_share + 1)th of the time.
+        const std::int64_t end = pacer_.now();
+        next_turn_ = end + std::max(turn_interval_ns, (end - start) * frame_share);
         return take_code();
       }
+      tell(waiting_for::key);
       wait_for_key();
     }
   }
@@ -127,14 +138,20 @@ class web_backend final : public backend {
       if (left <= 0) return key_none;
       povvesk_page_wait_key(static_cast<int>((left + 999'999) / 1'000'000));
       page_had_turn_ = true;
+      // As after any wait: the next turn of a later poll is due an interval on.
+      next_turn_ = pacer_.now() + turn_interval_ns;
     }
   }
 
   bool read_line(std::string& line, line_echo& echo) override {
-    return read_edited_line(codes_, echo, line, [this](key_event& e) {
+    // The line editor takes the keys until Enter, those typed ahead among them.
+    tell(waiting_for::line);
+    const bool read = read_edited_line(codes_, echo, line, [this](key_event& e) {
       while (!next_event(e)) wait_for_key();
       return true;
     });
+    tell(waiting_for::nothing);
+    return read;
   }
 
   void bell() override { povvesk_page_bell(); }
@@ -147,6 +164,15 @@ class web_backend final : public backend {
  private:
   static bool changes(const screen& s) { return s.changed.any(); }
 
+  // What the program waits for, as the page knows it: its on-screen keyboard and its
+  // buttons for the keys follow it.
+  enum class waiting_for { nothing = 0, key = 1, line = 2 };
+  void tell(waiting_for what) {
+    if (what == told_) return;
+    told_ = what;
+    povvesk_page_waiting(static_cast<int>(what));
+  }
+
   // Gives the page its turn until a key comes; the cursor blinks meanwhile.
   void wait_for_key() {
     int ms = -1;
@@ -158,6 +184,8 @@ class web_backend final : public backend {
     }
     povvesk_page_wait_key(ms);
     page_had_turn_ = true;
+    // Back from the page: the next turn is due an interval on, not at the first poll.
+    next_turn_ = pacer_.now() + turn_interval_ns;
   }
 
   bool cursor_due(const screen& s) const { return s.line_cursor && cursor_lit(pacer_.now()); }
@@ -259,8 +287,9 @@ class web_backend final : public backend {
   key_reader codes_;
   screen* scr_ = nullptr;  // the screen being shown
   frame_pacer pacer_{frame_interval_ns, frame_share, calls_per_clock_read};
-  underline_shown cursor_;     // the underline as it is in the image
-  bool page_had_turn_ = true;  // the page ran since its queue was last found empty
+  underline_shown cursor_;                   // the underline as it is in the image
+  bool page_had_turn_ = true;                // the page ran since its queue was last found empty
+  waiting_for told_ = waiting_for::nothing;  // what the page was last told
   unsigned polls_ = 0;
   std::int64_t next_turn_ = 0;
 };

@@ -616,6 +616,44 @@ async function fitted(page, what) {
       " high), nothing to scroll (" + w.scrollX + ", " + w.scrollY + ")");
 }
 
+// A phone's on-screen keyboard over the page, as a browser that keeps the window's
+// size gives it: only the visual viewport shrinks (window.innerHeight stays). Set up
+// before the page's scripts run; povveskKeyboard(px) brings up a keyboard px high
+// (0 puts it away) and says so with the visual viewport's resize event.
+const onScreenKeyboard = `(() => {
+  const real = window.visualViewport;
+  if (!real) return;
+  const view = new EventTarget();
+  let keyboard = 0;
+  for (const name of ["width", "scale", "offsetLeft", "offsetTop", "pageLeft", "pageTop"]) {
+    Object.defineProperty(view, name, { get: () => real[name] });
+  }
+  Object.defineProperty(view, "height", { get: () => real.height - keyboard });
+  real.addEventListener("resize", () => view.dispatchEvent(new Event("resize")));
+  real.addEventListener("scroll", () => view.dispatchEvent(new Event("scroll")));
+  window.povveskKeyboard = (px) => {
+    keyboard = px;
+    view.dispatchEvent(new Event("resize"));
+  };
+  Object.defineProperty(window, "visualViewport", { value: view, configurable: true });
+})();`;
+
+// With the on-screen keyboard up over `keyboard` pixels of the window's bottom, the
+// whole screen lies above it, and the window's height is what it was.
+async function aboveKeyboard(page, what, keyboard) {
+  const height = await page.evaluate("innerHeight");
+  await page.evaluate("povveskKeyboard(" + keyboard + ")");
+  await page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+  const box = await page.evaluate(rectOf("#screen"));
+  const view = await page.evaluate("[innerHeight, visualViewport.height]");
+  check(view[0] === height && view[1] === height - keyboard && box[1] >= 0 && box[1] + box[3] <= view[1] + 0.01 &&
+      Math.abs(box[2] * 3 - box[3] * 4) <= 4,
+    what + ": with an on-screen keyboard " + keyboard + " high over a window " + height + " high, the screen (" +
+      box[2] + " x " + box[3] + " at " + box[1] + ") lies above it, in the " + view[1] + " left");
+  await page.evaluate("povveskKeyboard(0)");
+  await page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+}
+
 async function tap(page, selector) {
   const r = await page.evaluate(rectOf(selector));
   const [x, y] = [r[0] + r[2] / 2, r[1] + r[3] / 2];
@@ -649,6 +687,7 @@ async function onDevice(browser, base, d) {
     { width: d.width, height: d.height, deviceScaleFactor: d.scale, mobile: d.mobile });
   if (d.touch) await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
   await page.send("Page.addScriptToEvaluateOnNewDocument", { source: "Date.now = () => " + frozenMs + ";" });
+  if (d.mobile) await page.send("Page.addScriptToEvaluateOnNewDocument", { source: onScreenKeyboard });
   await page.goto(base + "/?file=small.inc");
   await page.waitFor(shows(prompts[0]), 30000, rowsText);
   await fitted(page, what + " at the first prompt");
@@ -690,6 +729,7 @@ async function onDevice(browser, base, d) {
       await page.send("Emulation.setDeviceMetricsOverride",
         { width: d.width, height: d.height, deviceScaleFactor: d.scale, mobile: d.mobile });
       await page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+      await aboveKeyboard(page, what, Math.round(d.height * 0.45));
     }
     const focused = await page.evaluate("document.activeElement.id");
     check(focused === "keyboard", what + ": a tap on the screen focuses the page's input: " + focused);
@@ -703,6 +743,8 @@ async function onDevice(browser, base, d) {
         (await page.evaluate("document.getElementById('keyboard').hidden")),
       what + ": a click gives the screen the focus; the input for an on-screen keyboard stays hidden");
   }
+  check((await page.evaluate("povveskPage.waitsFor")) === "line",
+    what + ": the program tells the page it waits for a line at the dialogue's prompt");
   for (let i = 0; i < typed.length; ++i) {
     await page.waitFor(shows(prompts[i]), 30000, rowsText);
     if (!d.touch) {
@@ -726,6 +768,8 @@ async function onDevice(browser, base, d) {
   }
   await page.waitFor(rowsText + ".includes('" + choicePrompt + "')", 60000, rowsText);
   await fitted(page, what + " at the prompt after the redraw");
+  check((await page.evaluate("povveskPage.waitsFor")) === "key",
+    what + ": the program tells the page it waits for one key at the prompt after the redraw");
   const keys = await page.evaluate("[...document.querySelectorAll('#keys button')].map((b) => b.textContent)");
   await screenshot(page, d, "");
   const others = await page.evaluate(

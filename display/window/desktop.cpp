@@ -52,7 +52,10 @@ int on_x_error(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
   char text[160] = "";
   XGetErrorText(display, error->error_code, text, sizeof text);
-  if (error->error_code == BadWindow) {
+  // A window destroyed by another client fails the next request that names it as a
+  // window (BadWindow) or, when that request draws into it, as a drawable
+  // (BadDrawable): the program draws into its window alone, so both say it is gone.
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
     std::fprintf(stderr, "povvesk: the window was closed by another program (X error: %s)\n", text);
   } else {
     std::fprintf(stderr, "povvesk: the X server refused the window's request (X error: %s)\n",

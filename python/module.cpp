@@ -73,8 +73,13 @@ povvesk::settings core_settings(const povvesk::options& o) {
   return s;
 }
 
+// Thrown by the placement's events when a signal's handler raised between two polls of
+// the placement's own.
+struct signal_stop {};
+
 // What the binding hears from the placement: the give-up in the program's words, and
-// on the main thread the poll that lets a signal's handler stop it.
+// on the main thread a look for signals every few milliseconds, so that a signal's
+// handler (Ctrl+C's raises KeyboardInterrupt) can stop it.
 struct python_placement : povvesk::quiet_placement {
   std::string* give_up = nullptr;
   bool look_for_signals = false;
@@ -87,7 +92,19 @@ struct python_placement : povvesk::quiet_placement {
                   "ERROR! couldn't place circle #%d after %d tries... giving up.", n, tries);
     *give_up = line;
   }
-  bool stop_requested() {
+  // The placement's poll, after the 31st candidate of a sphere and every 32nd after it:
+  // a stop there ends it through its outcome.
+  bool stop_requested() { return signal_raised(); }
+  // Spheres that each take fewer than 31 candidates never reach that poll, and a run of
+  // them (a million spheres of 2.5 candidates each) would go on for a good part of a
+  // second past Ctrl+C; so every 16th sphere placed looks too. The placement offers
+  // no stop here: the stop leaves it as an exception, caught by pack(), which owns the
+  // packing.
+  void placed(const povvesk::circle_type&, int n) {
+    if ((n & 15) == 15 && signal_raised()) throw signal_stop{};
+  }
+
+  bool signal_raised() {
     if (!look_for_signals) return false;
     const clock_type::time_point now = clock_type::now();
     if (now < next_look) return false;
@@ -155,7 +172,12 @@ python_packing pack(const py::handle& ray_tracer, const py::handle& bounds, doub
     k.config = s;
     povvesk::generator gen(seed_value);
     watch.next_look = clock_type::now() + signal_interval;
-    const povvesk::placement_outcome outcome = povvesk::place(k, gen, watch);
+    povvesk::placement_outcome outcome;
+    try {
+      outcome = povvesk::place(k, gen, watch);
+    } catch (const signal_stop&) {
+      outcome.stopped = true;
+    }
     if (!outcome.stopped) {
       r.asked = outcome.asked;
       r.placed = outcome.placed;

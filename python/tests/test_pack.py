@@ -199,35 +199,45 @@ def main_thread_seconds():
     return time.clock_gettime(time.pthread_getcpuclockid(threading.main_thread().ident))
 
 
-def test_ctrl_c_stops_a_long_placement():
+@pytest.mark.parametrize("keywords", [
+    # The defaults: a million take some ten seconds, most spheres many candidates each.
+    dict(spheres=1000000, seed=1994),
+    # m_million of bench/cases.h: under a second, 2.5 candidates a sphere.
+    dict(spheres=1000000, bounds=2, depth=100, min_radius=0.1, max_radius=12, seed=1994),
+], ids=["many_candidates", "few_candidates"])
+def test_ctrl_c_stops_a_long_placement(keywords):
     """SIGINT, sent once the placement has run a while, ends it with KeyboardInterrupt
-    at once: a million spheres of the defaults take some ten seconds."""
+    at the next look for signals, which comes every 5 ms."""
     start = main_thread_seconds()
     sent = []
     finish = threading.Event()
 
     def interrupt():
-        # Once the main thread has spent 0.2 s of processor time past the start, it is
+        # Once the main thread has spent 0.1 s of processor time past the start, it is
         # inside the placement.
-        while main_thread_seconds() - start < 0.2:
-            if finish.wait(0.01):
+        while main_thread_seconds() - start < 0.1:
+            if finish.wait(0.005):
                 return
-        sent.append(time.monotonic())
+        sent.append((time.monotonic(), main_thread_seconds()))
         os.kill(os.getpid(), signal.SIGINT)
 
     timer = threading.Thread(target=interrupt)
     timer.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            povvesk.pack(spheres=1000000, seed=1994)
-        caught = time.monotonic()
+            povvesk.pack(**keywords)
+        caught = (time.monotonic(), main_thread_seconds())
     finally:
         finish.set()
         timer.join()
     assert sent
-    # Unstopped, the placement would go on for seconds; the poll comes every 5 ms.
-    latency = caught - sent[0]
-    print(f"SIGINT to KeyboardInterrupt: {latency * 1000:.1f} ms")
+    latency, worked = caught[0] - sent[0][0], caught[1] - sent[0][1]
+    print(f"SIGINT to KeyboardInterrupt: {latency * 1000:.1f} ms, "
+          f"{worked * 1000:.1f} ms of processor time")
+    # The processor time the placement went on for after the signal is that of one
+    # look's interval at most, however loaded the machine; unstopped it would be
+    # hundreds of milliseconds or seconds.
+    assert worked < 0.05
     assert latency < 2.0
     # Nothing is left behind: the next packing is as ever.
     assert povvesk.pack(**CASES[0]).placed == 200

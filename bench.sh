@@ -122,3 +122,10 @@ for n in 100000 1000000; do
   echo "  $(stat -c %s "$work/m$n.glb") bytes"
 done
 node bench/big_export_clients.mjs web/node_modules "$work/m100000.glb"
+
+# The Python module: povvesk.pack of the million against the batch run's placement,
+# eight threads packing eight seeds at once against one after another, and how soon
+# Ctrl+C ends a long placement; with the python3 the module is built for.
+echo
+python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/CMakeCache.txt)
+PYTHONPATH=build/python "${python:-python3}" bench/python_bench.py build

@@ -6,6 +6,7 @@ import os
 import re
 import signal
 import subprocess
+import sys
 import threading
 import time
 
@@ -241,3 +242,23 @@ def test_ctrl_c_stops_a_long_placement(keywords):
     assert latency < 2.0
     # Nothing is left behind: the next packing is as ever.
     assert povvesk.pack(**CASES[0]).placed == 200
+
+
+def test_installed_module_imports(tmp_path):
+    """cmake --install puts the package where Debian's python3 finds it under /usr (the
+    module's component alone: the rest is the installation tests')."""
+    root = tmp_path / "root"
+    subprocess.run(["cmake", "--install", os.environ["POVVESK_BUILD"], "--prefix", "/usr",
+                    "--component", "python"],
+                   env=dict(os.environ, DESTDIR=str(root)), check=True, capture_output=True)
+    site = root / "usr/lib/python3/dist-packages"
+    names = sorted(f.name for f in (site / "povvesk").iterdir())
+    assert [n for n in names if not n.endswith(".so")] == ["__init__.py", "_povvesk.pyi",
+                                                           "py.typed"]
+    assert [n for n in names if re.fullmatch(r"_povvesk\.cpython-.*\.so", n)] == [names[1]]
+    done = subprocess.run(
+        [sys.executable, "-c",
+         "import povvesk; print(povvesk.__file__); print(povvesk.pack(seed=4711).placed)"],
+        env=dict(os.environ, PYTHONPATH=str(site)), cwd=tmp_path, capture_output=True,
+        text=True, check=True)
+    assert done.stdout.splitlines() == [str(site / "povvesk/__init__.py"), "200"]

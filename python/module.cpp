@@ -24,6 +24,35 @@
 
 namespace py = pybind11;
 
+// The value of an integer option as Python gave it, checked by the binding itself so
+// that a float or a value out of range gets the command line's message; named "int"
+// (and the seed "Optional[int]") in the signature that help() shows.
+struct whole_arg {
+  py::object value;
+};
+struct seed_arg {
+  py::object value;
+};
+
+namespace pybind11::detail {
+template <>
+struct type_caster<whole_arg> {
+  PYBIND11_TYPE_CASTER(whole_arg, const_name("int"));
+  bool load(handle src, bool) {
+    value.value = reinterpret_borrow<object>(src);
+    return true;
+  }
+};
+template <>
+struct type_caster<seed_arg> {
+  PYBIND11_TYPE_CASTER(seed_arg, const_name("Optional[int]"));
+  bool load(handle src, bool) {
+    value.value = reinterpret_borrow<object>(src);
+    return true;
+  }
+};
+}  // namespace pybind11::detail
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -128,30 +157,30 @@ struct python_packing {
   std::string last_file = "-";  // the file of the again-line: the last written, or "-"
 };
 
-python_packing pack(const py::handle& ray_tracer, const py::handle& bounds, double depth,
-                    const py::handle& textures, const py::handle& spheres, double min_radius,
-                    double max_radius, const py::handle& distribution, const py::handle& seed) {
+python_packing pack(const whole_arg& ray_tracer, const whole_arg& bounds, double depth,
+                    const whole_arg& textures, const whole_arg& spheres, double min_radius,
+                    double max_radius, const whole_arg& distribution, const seed_arg& seed) {
   using povvesk::setting_option;
   std::uint16_t seed_value;
-  if (seed.is_none()) {
+  if (seed.value.is_none()) {
     // As the batch run takes it: the clock's second, cut to 16 bits.
     seed_value = static_cast<std::uint16_t>(std::time(nullptr));
   } else {
-    const int s = whole_value(setting_option::seed, seed);
+    const int s = whole_value(setting_option::seed, seed.value);
     if (!povvesk::in_option_range(setting_option::seed, s, true)) {
       throw py::value_error(povvesk::value_error(setting_option::seed, std::to_string(s), true));
     }
     seed_value = static_cast<std::uint16_t>(s);
   }
   povvesk::options o;
-  o.ray_tracer = whole_value(setting_option::ray_tracer, ray_tracer);
-  o.bounds = whole_value(setting_option::bounds_type, bounds);
+  o.ray_tracer = whole_value(setting_option::ray_tracer, ray_tracer.value);
+  o.bounds = whole_value(setting_option::bounds_type, bounds.value);
   o.depth = depth;
-  o.textures = whole_value(setting_option::textures, textures);
-  o.spheres = whole_value(setting_option::spheres, spheres);
+  o.textures = whole_value(setting_option::textures, textures.value);
+  o.spheres = whole_value(setting_option::spheres, spheres.value);
   o.min_radius = min_radius;
   o.max_radius = max_radius;
-  o.distribution = whole_value(setting_option::distribution, distribution);
+  o.distribution = whole_value(setting_option::distribution, distribution.value);
   try {
     povvesk::check_options(o);
   } catch (const povvesk::bad_setting& e) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "control/answers.h"
-#include "core/ending.h"
+#include "control/ending.h"
 #include "core/settings.h"
 #include "display/console.h"
 #include "display/graphics.h"

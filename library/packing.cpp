@@ -59,10 +59,10 @@ packing sorted_packing(const packing_result& p) {
   return k;
 }
 
-void write_to(include_sink& sink, const packing_result& p) {
-  const packing k = sorted_packing(p);
+// The include file of `k`, its texture colours drawn on from the generator's `state`.
+void write_to(include_sink& sink, const packing& k, std::uint32_t state) {
   generator gen;
-  gen.rand_state = p.generator;
+  gen.rand_state = state;
   pov_writer(sink, k.config.raytracer_kind).write_pov_data(k, [&gen] {
     return gen.EvenDistribution();
   });
@@ -115,23 +115,29 @@ void sort_spheres(std::vector<sphere>& spheres) {
 }
 
 void write_include(std::ostream& out, const packing_result& p) {
+  const packing k = sorted_packing(p);
   stream_sink sink(out);
   try {
-    write_to(sink, p);
+    write_to(sink, k, p.generator);
   } catch (const write_error& e) {
     throw std::runtime_error(e.what());
   }
 }
 
 void write_include(const std::string& path, const packing_result& p) {
+  // Its settings checked before the file is made: a bad one leaves no file behind.
+  const packing k = sorted_packing(p);
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (!file) throw std::runtime_error(path + ": " + std::strerror(errno));
   file_sink sink(file);
   try {
-    write_to(sink, p);
+    write_to(sink, k, p.generator);
   } catch (const write_error& e) {
     std::fclose(file);
     throw std::runtime_error(path + ": " + e.what());
+  } catch (...) {
+    std::fclose(file);
+    throw;
   }
   if (std::fclose(file) != 0) throw std::runtime_error(path + ": " + std::strerror(errno));
 }

@@ -160,6 +160,41 @@ TEST(Library, ABadValueIsTheCommandLinesError) {
   EXPECT_NO_THROW(check_options(options{}));
 }
 
+TEST(Library, AFileNotWrittenIsAnError) {
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("povvesk-library-fail-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  options o;
+  o.spheres = 20;
+  packing_result p = pack(o, 7);
+
+  // A folder that is not there: the system's reason after the name.
+  const fs::path missing = dir / "none" / "vesk.inc";
+  try {
+    write_include(missing.string(), p);
+    ADD_FAILURE() << "no error for " << missing;
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), missing.string() + ": No such file or directory");
+  }
+  // A stream that fails.
+  std::ostringstream failed;
+  failed.setstate(std::ios::badbit);
+  EXPECT_THROW(write_include(failed, p), std::runtime_error);
+
+  // A result whose settings are out of range is refused before its file is made.
+  p.settings.bounds = 5;
+  const fs::path refused = dir / "refused.inc";
+  try {
+    write_include(refused.string(), p);
+    ADD_FAILURE() << "no error for bounds 5";
+  } catch (const bad_setting& e) {
+    EXPECT_EQ(std::string(e.what()), "--bounds 5: the type of bounds is 1, 2 or 3");
+  }
+  EXPECT_FALSE(fs::exists(refused));
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir);
+}
+
 TEST(Library, ThreadsPackAsOneAfterAnother) {
   // Different seeds and settings, one packing each, all at once and then one by one.
   std::vector<options> settings(6);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "control/dialogue.h"
-#include "core/ending.h"
+#include "control/ending.h"
 #include "core/settings.h"
 #include "display/backend.h"
 #include "display/graphics.h"

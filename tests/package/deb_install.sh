@@ -4,7 +4,8 @@
 # database are never touched and an installed povvesk is left as it is. Then runs the
 # installed povvesk from that folder (in a pseudo-terminal, with the clock stopped,
 # answering the dialogue as the installed sample include file was made, so the file it
-# writes must be the sample to the byte), reads its manual page with man, and purges
+# writes must be the sample to the byte), builds the installed library's example
+# against it, reads its manual page with man, and purges
 # the package again, checking that nothing of it is left. Runs as any user: as one
 # other than root, dpkg is told that it may (--force-not-root), and the files are then
 # the user's.
@@ -21,9 +22,9 @@ for tool in dpkg dpkg-deb dpkg-query; do
     exit 77
   fi
 done
-for tool in man tmux; do
+for tool in man tmux cmake c++ pkg-config; do
   if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: $tool is missing (Debian packages man-db, tmux)"
+    echo "FAIL: $tool is missing (Debian packages man-db, tmux, cmake, g++, pkg-config)"
     exit 1
   fi
 done
@@ -177,6 +178,52 @@ if [ -s "$run/vesk.inc" ]; then
   else
     cat "$run/export.log"
     check "the installed povvesk-export writes vesk.glb from the file written" false
+  fi
+fi
+
+# The installed library, as a program of one's own uses it: the installed example built
+# with find_package and by hand with pkg-config (the file names /usr, which lies under
+# the scratch root here), each run; each writes what the installed povvesk --batch
+# writes for the command it prints.
+example=$root/usr/share/doc/povvesk/examples
+pc=$(find "$root/usr/lib" -path '*/pkgconfig/povvesk.pc' | head -n 1)
+library_run() { # library_run PROGRAM DIR WHAT
+  local command
+  mkdir -p "$2/again"
+  if ! (cd "$2" && "$1" >out 2>err); then
+    cat "$2/err"
+    check "$3 runs" false
+    return
+  fi
+  command=$(sed -n 2p "$2/out")
+  # shellcheck disable=SC2086  # the command's words, none of them with a blank
+  (cd "$2/again" && $command 2>/dev/null) || check "the installed povvesk runs $3's command" false
+  if cmp -s "$2/vesk.inc" "$2/again/vesk.inc"; then
+    echo "$3 wrote what povvesk --batch writes: $(head -n 1 "$2/out")"
+  else
+    check "$3 writes the file the installed povvesk --batch writes" false
+  fi
+}
+if [ ! -f "$example/pack.cpp" ] || [ -z "$pc" ]; then
+  check "the package installs the library's example and povvesk.pc" false
+else
+  if cmake -S "$example" -B "$run/pack-cmake" -DCMAKE_PREFIX_PATH="$root/usr" \
+    >"$run/pack-cmake.log" 2>&1 && cmake --build "$run/pack-cmake" >>"$run/pack-cmake.log" 2>&1; then
+    check "find_package found the installed povvesk" \
+      grep -qxF "povvesk_DIR:PATH=$(dirname "$pc" | sed 's|/pkgconfig$||')/cmake/povvesk" \
+      "$run/pack-cmake/CMakeCache.txt"
+    library_run "$run/pack-cmake/pack" "$run/pack-cmake-run" "the example built with find_package"
+  else
+    tail -n 20 "$run/pack-cmake.log"
+    check "the installed example builds with find_package(povvesk)" false
+  fi
+  # shellcheck disable=SC2046  # pkg-config's flags are words
+  if c++ "$example/pack.cpp" $(PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$(dirname "$pc") \
+    pkg-config --cflags --libs povvesk) -o "$run/pack" 2>"$run/pack.log"; then
+    library_run "$run/pack" "$run/pack-run" "the example built with pkg-config"
+  else
+    cat "$run/pack.log"
+    check "the installed example builds with pkg-config's flags" false
   fi
 fi
 

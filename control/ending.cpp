@@ -1,4 +1,4 @@
-#include "core/ending.h"
+#include "control/ending.h"
 
 namespace povvesk {
 

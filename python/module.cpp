@@ -144,11 +144,13 @@ struct python_placement : povvesk::quiet_placement {
   }
 };
 
-// Whether this is the main thread, the only one on which Python runs signal handlers.
+// The main thread, the only one on which Python runs signal handlers; set when the
+// module is loaded (a static set by the first pack() could deadlock: its first caller
+// would hold the guard while the import let another thread take the GIL).
+unsigned long main_thread_ident = 0;
+
 bool on_main_thread() {
-  static const unsigned long main_ident =
-      py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
-  return PyThread_get_thread_ident() == main_ident;
+  return PyThread_get_thread_ident() == main_thread_ident;
 }
 
 // A finished packing as Python sees it.
@@ -267,6 +269,8 @@ PYBIND11_MODULE(_povvesk, m) {
   m.doc() =
       "Random packings of touching spheres, exactly as the povvesk program places them, "
       "and the include file it writes for the POV-Ray ray tracer.";
+  main_thread_ident =
+      py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
   m.attr("region_width") = povvesk::region_width;
   m.attr("region_height") = povvesk::region_height;
 

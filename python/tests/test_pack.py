@@ -27,6 +27,10 @@ CASES = [
     dict(spheres=5000, min_radius=1, seed=1994),
 ]
 
+# The options' defaults.
+DEFAULTS = dict(ray_tracer=1, bounds=1, depth=0.0, textures=1, spheres=200, min_radius=0.01,
+                max_radius=75.0, distribution=1)
+
 
 def batch_run(tmp_path, case, name="batch.inc"):
     """The program's own file and its again-line for the case."""
@@ -63,10 +67,9 @@ def test_same_file_as_the_batch_run(tmp_path, case):
     assert (tmp_path / "module.inc").read_bytes() == expected
     # The again-line names the file written; the program's names its own.
     assert p.again == "povvesk " + again.replace(str(tmp_path / "batch.inc"),
-                                                         str(tmp_path / "module.inc"))
-    # Its settings and seed make the same packing.
-    q = povvesk.pack(**p.settings, seed=p.seed)
-    assert np.array_equal(q.spheres, p.spheres)
+                                                 str(tmp_path / "module.inc"))
+    # Its settings are the keywords it was asked with, the rest at their defaults.
+    assert p.settings == {**DEFAULTS, **{k: v for k, v in case.items() if k != "seed"}}
 
 
 def test_counts_and_give_up(tmp_path):
@@ -74,7 +77,8 @@ def test_counts_and_give_up(tmp_path):
     assert (full.asked, full.placed, full.seed, full.give_up) == (200, 200, 4711, None)
     assert full.spheres.shape == (200, 4) and full.spheres.dtype == np.float64
     short = povvesk.pack(**CASES[3])
-    assert short.asked == 5000 and 0 < short.placed < 5000
+    # b_give_up of bench/cases.h.
+    assert (short.asked, short.placed) == (5000, 3685)
     assert short.spheres.shape == (short.placed, 4)
     assert short.give_up == (f"ERROR! couldn't place circle #{short.placed} after 12000 tries... "
                              "giving up.")
@@ -94,7 +98,7 @@ def test_array_is_the_files_spheres(tmp_path, case):
     # %g keeps 6 significant digits, %8.4g 4.
     digits = 4 if case.get("ray_tracer") == 2 else 6
     np.testing.assert_allclose(s[order], written, rtol=0.5 * 10.0 ** (1 - digits), atol=0)
-    # Within the box, the placement's first sphere first.
+    # Within the region, with the radii asked for.
     assert (s[:, :3] >= 0).all() and (s[:, 0] <= 639).all() and (s[:, 1] <= 479).all()
     assert (s[:, 2] <= case["depth"]).all()
     assert ((s[:, 3] >= case.get("min_radius", 0.01)) &

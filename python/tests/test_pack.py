@@ -1,6 +1,7 @@
 """The module against the program: the same bytes as povvesk --batch, the array against
 the file's spheres, threads against one after another, bad values, Ctrl+C."""
 
+import ast
 import concurrent.futures
 import os
 import re
@@ -266,3 +267,20 @@ def test_installed_module_imports(tmp_path):
         env=dict(os.environ, PYTHONPATH=str(site)), cwd=tmp_path, capture_output=True,
         text=True, check=True)
     assert done.stdout.splitlines() == [str(site / "povvesk/__init__.py"), "200"]
+
+
+def test_stub_names_what_the_module_has():
+    """Editors complete from the stub: it names every public name of the module and of
+    Packing, and pack()'s keywords with their defaults."""
+    stub = ast.parse(open(os.path.join(os.path.dirname(povvesk.__file__), "_povvesk.pyi")).read())
+    top = {n.target.id if isinstance(n, ast.AnnAssign) else n.name for n in stub.body
+           if isinstance(n, (ast.AnnAssign, ast.ClassDef, ast.FunctionDef))}
+    assert set(povvesk.__all__) <= top
+    packing = next(n for n in stub.body if isinstance(n, ast.ClassDef) and n.name == "Packing")
+    assert {f.name for f in packing.body if isinstance(f, ast.FunctionDef)} == \
+        {n for n in dir(povvesk.Packing) if not n.startswith("_")}
+    pack = next(n for n in stub.body if isinstance(n, ast.FunctionDef) and n.name == "pack")
+    keywords = {a.arg: ast.literal_eval(d) for a, d in zip(pack.args.kwonlyargs,
+                                                           pack.args.kw_defaults)}
+    assert keywords == {**DEFAULTS, "seed": None}
+    assert povvesk.pack(seed=1).settings == DEFAULTS

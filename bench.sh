@@ -210,3 +210,10 @@ rm -f "$work/ten.csv"
 for n in 100000 1000000 10000000; do
   taskset -c 0 build/povvesk_million_bench --case m_million_bell --depth 2000 "$n"
 done
+
+# The Python module: povvesk.pack of the million against the batch run's placement,
+# eight threads packing eight seeds at once against one after another, and how soon
+# Ctrl+C ends a long placement; with the python3 the module is built for.
+echo
+python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build/CMakeCache.txt)
+PYTHONPATH=build/python "${python:-python3}" bench/python_bench.py build

@@ -59,6 +59,7 @@ clang_runtime_package() {
 
 # What building the program needs.
 build_packages=(cmake g++ make pkg-config libncurses-dev zlib1g-dev libsdl2-dev libx11-dev
+  python3-dev python3-numpy python3-pytest pybind11-dev
   unifont libtinygltf-dev nlohmann-json3-dev)
 
 setup_build() {

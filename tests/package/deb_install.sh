@@ -51,7 +51,8 @@ trap cleanup EXIT
 
 # The database of the scratch root: empty, but for the packages the package depends
 # on, copied from the machine's database as they are installed here (and without
-# files), so that dpkg checks the dependencies against this machine.
+# files), so that dpkg checks the dependencies against this machine. A package named
+# twice (python3, with a lower and an upper bound) is copied once.
 mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
 : >"$admin/status"
 : >"$admin/available"
@@ -63,7 +64,7 @@ while read -r dep; do
   fi
   echo >>"$admin/status"
   : >"$admin/info/$(dpkg-query -W -f='${binary:Package}' "$dep").list"
-done < <(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*//' | awk '{ print $1 }')
+done < <(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*//' | awk '{ print $1 }' | sort -u)
 
 # Every dpkg call names the scratch root and a log file of its own; the machine's
 # database is only read, by dpkg-query, for the dependencies above. Some Debian

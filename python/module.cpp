@@ -1,0 +1,352 @@
+// The Python module's extension, povvesk._povvesk: pack() with the options as keywords,
+// and the Packing it returns, whose spheres are a numpy array over the packing's own
+// memory. The placement and the write run without the GIL, so threads pack at once;
+// on the main thread the placement looks for a signal (Ctrl+C) every few milliseconds
+// and stops at once when its handler raised.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <utility>
+
+#include "core/command_line.h"
+#include "core/settings.h"
+#include "packing/packing.h"
+#include "packing/placement.h"
+#include "packing/random.h"
+#include "packing/table.h"
+#include "povvesk/packing.h"
+
+namespace py = pybind11;
+
+// The value of an integer option as Python gave it, checked by the binding itself so
+// that a float or a value out of range gets the command line's message; named "int"
+// (and the seed "Optional[int]") in the signature that help() shows.
+struct whole_arg {
+  py::object value;
+};
+struct seed_arg {
+  py::object value;
+};
+
+namespace pybind11::detail {
+template <>
+struct type_caster<whole_arg> {
+  PYBIND11_TYPE_CASTER(whole_arg, const_name("int"));
+  bool load(handle src, bool) {
+    value.value = reinterpret_borrow<object>(src);
+    return true;
+  }
+};
+template <>
+struct type_caster<seed_arg> {
+  PYBIND11_TYPE_CASTER(seed_arg, const_name("Optional[int]"));
+  bool load(handle src, bool) {
+    value.value = reinterpret_borrow<object>(src);
+    return true;
+  }
+};
+}  // namespace pybind11::detail
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// How often the main thread's placement takes the GIL to look for a signal: often
+// enough that Ctrl+C ends it well within a tenth of a second, seldom enough to cost
+// nothing (the clock is read every 32nd candidate of a sphere).
+constexpr auto signal_interval = std::chrono::milliseconds(5);
+
+// An integer option's value from Python: an int (or anything with __index__, such as
+// numpy's integers) within the range of an int. A float, whole or not, is refused as
+// the command line refuses "2.5" and "1e3".
+int whole_value(povvesk::setting_option which, const py::handle& value) {
+  if (PyFloat_Check(value.ptr())) {
+    const std::string text = py::str(value);
+    throw py::value_error(povvesk::value_error(which, text, true, 0.01, "not a whole number"));
+  }
+  if (!PyIndex_Check(value.ptr())) {
+    throw py::type_error(povvesk::option_name(which) + " takes a whole number, not " +
+                         std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+  }
+  const py::int_ n = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+  if (!n) throw py::error_already_set();
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(n.ptr(), &overflow);
+  if (overflow != 0 || v < INT_MIN || v > INT_MAX) {
+    // Out of every option's range; said with the value as Python writes it.
+    throw py::value_error(povvesk::value_error(which, std::string(py::str(n.ptr())), true));
+  }
+  return static_cast<int>(v);
+}
+
+// The core's settings for options that check_options has accepted, in the region
+// that the batch run packs.
+povvesk::settings core_settings(const povvesk::options& o) {
+  povvesk::settings s;
+  s.raytracer_kind = static_cast<std::int16_t>(o.ray_tracer);
+  s.constrain = static_cast<std::int16_t>(o.bounds);
+  s.zmax = o.depth;
+  s.num_textures = static_cast<std::int16_t>(o.textures);
+  s.num_circles = o.spheres;
+  s.min_radius = o.min_radius;
+  s.max_radius = o.max_radius;
+  s.distMethod = static_cast<std::int16_t>(o.distribution);
+  s.xmax = povvesk::region_width;
+  s.ymax = povvesk::region_height;
+  return s;
+}
+
+// Thrown by the placement's events when a signal's handler raised between two polls of
+// the placement's own.
+struct signal_stop {};
+
+// What the binding hears from the placement: the give-up in the program's words, and
+// on the main thread a look for signals every few milliseconds, so that a signal's
+// handler (Ctrl+C's raises KeyboardInterrupt) can stop it.
+struct python_placement : povvesk::quiet_placement {
+  std::string* give_up = nullptr;
+  bool look_for_signals = false;
+  clock_type::time_point next_look{};
+  bool interrupted = false;  // a signal's handler raised: its exception is set
+
+  void gave_up(int n, int tries) {
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "ERROR! couldn't place circle #%d after %d tries... giving up.", n, tries);
+    *give_up = line;
+  }
+  // The placement's poll, after the 31st candidate of a sphere and every 32nd after it:
+  // a stop there ends it through its outcome.
+  bool stop_requested() { return signal_raised(); }
+  // Spheres that each take fewer than 31 candidates never reach that poll, and a run of
+  // them (a million spheres of 2.5 candidates each) would go on for a good part of a
+  // second past Ctrl+C; so every 16th sphere placed looks too. The placement offers
+  // no stop here: the stop leaves it as an exception, caught by pack(), which owns the
+  // packing.
+  void placed(const povvesk::circle_type&, int n) {
+    if ((n & 15) == 15 && signal_raised()) throw signal_stop{};
+  }
+
+  bool signal_raised() {
+    if (!look_for_signals) return false;
+    const clock_type::time_point now = clock_type::now();
+    if (now < next_look) return false;
+    next_look = now + signal_interval;
+    py::gil_scoped_acquire gil;
+    interrupted = PyErr_CheckSignals() != 0;
+    return interrupted;
+  }
+};
+
+// The main thread, the only one on which Python runs signal handlers; set when the
+// module is loaded (a static set by the first pack() could deadlock: its first caller
+// would hold the guard while the import let another thread take the GIL).
+unsigned long main_thread_ident = 0;
+
+bool on_main_thread() {
+  return PyThread_get_thread_ident() == main_thread_ident;
+}
+
+// A finished packing as Python sees it.
+struct python_packing {
+  povvesk::packing_result result;
+  std::string last_file = "-";  // the file of the again-line: the last written, or "-"
+};
+
+python_packing pack(const whole_arg& ray_tracer, const whole_arg& bounds, double depth,
+                    const whole_arg& textures, const whole_arg& spheres, double min_radius,
+                    double max_radius, const whole_arg& distribution, const seed_arg& seed) {
+  using povvesk::setting_option;
+  std::uint16_t seed_value;
+  if (seed.value.is_none()) {
+    // As the batch run takes it: the clock's second, cut to 16 bits.
+    seed_value = static_cast<std::uint16_t>(std::time(nullptr));
+  } else {
+    const int s = whole_value(setting_option::seed, seed.value);
+    if (!povvesk::in_option_range(setting_option::seed, s, true)) {
+      throw py::value_error(povvesk::value_error(setting_option::seed, std::to_string(s), true));
+    }
+    seed_value = static_cast<std::uint16_t>(s);
+  }
+  povvesk::options o;
+  o.ray_tracer = whole_value(setting_option::ray_tracer, ray_tracer.value);
+  o.bounds = whole_value(setting_option::bounds_type, bounds.value);
+  o.depth = depth;
+  o.textures = whole_value(setting_option::textures, textures.value);
+  o.spheres = whole_value(setting_option::spheres, spheres.value);
+  o.min_radius = min_radius;
+  o.max_radius = max_radius;
+  o.distribution = whole_value(setting_option::distribution, distribution.value);
+  try {
+    povvesk::check_options(o);
+  } catch (const povvesk::bad_setting& e) {
+    throw py::value_error(e.what());
+  }
+
+  python_packing made;
+  povvesk::packing_result& r = made.result;
+  r.settings = o;
+  r.seed = seed_value;
+  python_placement watch;
+  watch.give_up = &r.give_up;
+  watch.look_for_signals = on_main_thread();
+  {
+    py::gil_scoped_release unlocked;
+    const povvesk::settings s = core_settings(o);
+    povvesk::packing k(std::max(povvesk::MAX_CIRCLES, static_cast<int>(s.num_circles)));
+    k.config = s;
+    povvesk::generator gen(seed_value);
+    watch.next_look = clock_type::now() + signal_interval;
+    povvesk::placement_outcome outcome;
+    try {
+      outcome = povvesk::place(k, gen, watch);
+    } catch (const signal_stop&) {
+      outcome.stopped = true;
+    }
+    if (!outcome.stopped) {
+      r.asked = outcome.asked;
+      r.placed = outcome.placed;
+      r.spheres.reserve(static_cast<std::size_t>(outcome.placed));
+      for (int i = 0; i < outcome.placed; ++i) {
+        const povvesk::circle_type& c = k.c[static_cast<std::size_t>(i)];
+        r.spheres.push_back({c.x, c.y, c.z, c.r});
+      }
+      r.generator = gen.rand_state;
+    }
+  }
+  // Stopped: nothing is kept, and the handler's exception (KeyboardInterrupt) goes on.
+  if (watch.interrupted) throw py::error_already_set();
+  return made;
+}
+
+// The spheres as a read-only (n, 4) array of float64 over the packing's own vector,
+// which the array keeps alive through `owner`.
+py::array spheres_array(const python_packing& p, const py::handle& owner) {
+  static_assert(sizeof(povvesk::sphere) == 4 * sizeof(double), "a sphere is four doubles");
+  const auto n = static_cast<py::ssize_t>(p.result.spheres.size());
+  py::array_t<double> a(
+      {n, py::ssize_t{4}},
+      {static_cast<py::ssize_t>(sizeof(povvesk::sphere)), static_cast<py::ssize_t>(sizeof(double))},
+      n > 0 ? &p.result.spheres.front().x : nullptr, owner);
+  a.attr("setflags")(py::arg("write") = false);
+  return a;
+}
+
+void write_include(python_packing& p, const py::object& path) {
+  const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
+  try {
+    py::gil_scoped_release unlocked;
+    povvesk::write_include(name, p.result);
+  } catch (const std::runtime_error& e) {
+    PyErr_SetString(PyExc_OSError, e.what());
+    throw py::error_already_set();
+  }
+  p.last_file = name;
+}
+
+py::dict settings_dict(const povvesk::options& o) {
+  py::dict d;
+  d["ray_tracer"] = o.ray_tracer;
+  d["bounds"] = o.bounds;
+  d["depth"] = o.depth;
+  d["textures"] = o.textures;
+  d["spheres"] = o.spheres;
+  d["min_radius"] = o.min_radius;
+  d["max_radius"] = o.max_radius;
+  d["distribution"] = o.distribution;
+  return d;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_povvesk, m) {
+  m.doc() =
+      "Random packings of touching spheres, exactly as the povvesk program places them, "
+      "and the include file it writes for the POV-Ray ray tracer.";
+  main_thread_ident =
+      py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+  m.attr("region_width") = povvesk::region_width;
+  m.attr("region_height") = povvesk::region_height;
+
+  py::class_<python_packing>(m, "Packing",
+                             "A finished packing: its spheres, what was asked and placed, the "
+                             "seed, and the give-up message when it gave up. Made by pack().")
+      .def_property_readonly(
+          "spheres",
+          [](py::object self) { return spheres_array(self.cast<const python_packing&>(), self); },
+          "The spheres placed, in the order of placement: a read-only numpy array of shape "
+          "(placed, 4) and dtype float64, a row (x, y, z, r) per sphere in the region's "
+          "coordinates (0 to 639, 0 to 479, 0 to depth), at full precision.")
+      .def_property_readonly(
+          "asked", [](const python_packing& p) { return p.result.asked; },
+          "The number of spheres asked for.")
+      .def_property_readonly(
+          "placed", [](const python_packing& p) { return p.result.placed; },
+          "The number of spheres placed: all asked, or fewer when it gave up.")
+      .def_property_readonly(
+          "seed", [](const python_packing& p) { return p.result.seed; },
+          "The seed it was placed from, 0 to 65535.")
+      .def_property_readonly(
+          "give_up",
+          [](const python_packing& p) -> py::object {
+            if (p.result.give_up.empty()) return py::none();
+            return py::str(p.result.give_up);
+          },
+          "None when every sphere was placed; else the program's message, \"ERROR! "
+          "couldn't place circle #N after 12000 tries... giving up.\"")
+      .def_property_readonly(
+          "settings", [](const python_packing& p) { return settings_dict(p.result.settings); },
+          "The settings it was asked with, as pack()'s keywords: "
+          "pack(**p.settings, seed=p.seed) makes it again.")
+      .def_property_readonly(
+          "again",
+          [](const python_packing& p) { return povvesk::again_command(p.result, p.last_file); },
+          "The command line that writes the same include file: \"povvesk --batch --seed N "
+          "... FILE\", FILE the one write_include() wrote last, or - (standard output) "
+          "before any.")
+      .def("write_include", &write_include, py::arg("path"),
+           "Writes the include file for POV-Ray to path (a str or os.PathLike), with the very "
+           "bytes that povvesk --batch writes at the same seed and settings: the spheres in "
+           "the file's order (farthest first, then larger first, then by x and y). Raises "
+           "OSError when the file can't be written.")
+      .def("__repr__", [](const python_packing& p) {
+        return "<povvesk.Packing: " + std::to_string(p.result.placed) + " of " +
+               std::to_string(p.result.asked) + " spheres, seed " + std::to_string(p.result.seed) +
+               ">";
+      });
+
+  const povvesk::options d;
+  m.def("pack", &pack, py::kw_only(), py::arg("ray_tracer") = d.ray_tracer,
+        py::arg("bounds") = d.bounds, py::arg("depth") = d.depth, py::arg("textures") = d.textures,
+        py::arg("spheres") = d.spheres, py::arg("min_radius") = d.min_radius,
+        py::arg("max_radius") = d.max_radius, py::arg("distribution") = d.distribution,
+        py::arg("seed") = py::none(),
+        R"(Places spheres as povvesk --batch does and returns the Packing.
+
+For each sphere, random centres are drawn until one takes a radius from min_radius
+to max_radius that touches the nearest sphere placed before it and overlaps none; when
+a sphere finds no room in 12000 tries the packing stops there and says so in give_up.
+The region is 639 wide, 479 high and depth deep.
+
+Keywords, named and ranged as the command line's options:
+  ray_tracer    1 POV-Ray 2.0, 2 POV-Ray 1.0 (the include file's dialect)
+  bounds        1 centres in the box, 2 whole spheres in the box, 3 whole spheres
+                in the ball inscribed in it
+  depth         depth of the region, 0 or more (0: a flat packing)
+  textures      textures the include file declares and uses in turn, 1 to 32767
+  spheres       spheres to place, 1 to 1000000
+  min_radius    smallest radius, 0.01 to 10
+  max_radius    largest radius, min_radius to 75
+  distribution  candidate centres: 1 even, 2 the mean of 5 draws, 3 of 10
+  seed          the random sequence, 0 to 65535; None takes the clock's second
+
+A value out of range raises ValueError with the command line's message
+("--bounds 5: the type of bounds is 1, 2 or 3"). The placement runs without the GIL,
+so threads pack at once; Ctrl+C stops it with KeyboardInterrupt.)");
+}

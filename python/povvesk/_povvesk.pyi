@@ -1,0 +1,70 @@
+"""Random packings of touching spheres, exactly as the povvesk program places them, and
+the include file it writes for the POV-Ray ray tracer."""
+
+import os
+from typing import TypedDict
+
+import numpy
+import numpy.typing
+
+region_width: float
+"""The width of the region, 639."""
+region_height: float
+"""The height of the region, 479."""
+
+class Settings(TypedDict):
+    ray_tracer: int
+    bounds: int
+    depth: float
+    textures: int
+    spheres: int
+    min_radius: float
+    max_radius: float
+    distribution: int
+
+class Packing:
+    """A finished packing: its spheres, what was asked and placed, the seed, and the
+    give-up message when it gave up. Made by pack()."""
+
+    @property
+    def spheres(self) -> numpy.typing.NDArray[numpy.float64]:
+        """The spheres placed, in the order of placement: a read-only array of shape
+        (placed, 4), a row (x, y, z, r) per sphere, at full precision."""
+    @property
+    def asked(self) -> int:
+        """The number of spheres asked for."""
+    @property
+    def placed(self) -> int:
+        """The number of spheres placed: all asked, or fewer when it gave up."""
+    @property
+    def seed(self) -> int:
+        """The seed it was placed from, 0 to 65535."""
+    @property
+    def give_up(self) -> str | None:
+        """None when every sphere was placed; else the program's message."""
+    @property
+    def settings(self) -> Settings:
+        """The settings it was asked with, as pack()'s keywords."""
+    @property
+    def again(self) -> str:
+        """The command line that writes the same include file, naming the file that
+        write_include() wrote last, or - (standard output) before any."""
+    def write_include(self, path: str | os.PathLike[str]) -> None:
+        """Writes the include file with the very bytes of povvesk --batch at the same
+        seed and settings. Raises OSError when it can't be written."""
+
+def pack(
+    *,
+    ray_tracer: int = 1,
+    bounds: int = 1,
+    depth: float = 0.0,
+    textures: int = 1,
+    spheres: int = 200,
+    min_radius: float = 0.01,
+    max_radius: float = 75.0,
+    distribution: int = 1,
+    seed: int | None = None,
+) -> Packing:
+    """Places spheres as povvesk --batch does and returns the Packing. A value out of
+    range raises ValueError with the command line's message; Ctrl+C raises
+    KeyboardInterrupt."""

@@ -6,17 +6,18 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <utility>
 
 #include "core/command_line.h"
 #include "core/settings.h"
 #include "packing/packing.h"
+#include "packing/pcg64.h"
 #include "packing/placement.h"
 #include "packing/random.h"
 #include "packing/table.h"
@@ -97,9 +98,23 @@ povvesk::settings core_settings(const povvesk::options& o) {
   s.min_radius = o.min_radius;
   s.max_radius = o.max_radius;
   s.distMethod = static_cast<std::int16_t>(o.distribution);
-  s.xmax = povvesk::region_width;
-  s.ymax = povvesk::region_height;
+  s.xmax = o.width;
+  s.ymax = o.height;
+  s.bailout_max = o.tries;
+  s.fill = o.fill;
+  s.palette = o.palette;
   return s;
+}
+
+// A seed from the system's random source, as the batch run takes one when none is
+// given: 16 bits for the DOS generator, 64 for pcg64; the clock's nanoseconds on a
+// system without one.
+std::uint64_t fresh_seed(bool pcg64) {
+  std::uint64_t seed = 0;
+  if (getentropy(&seed, sizeof seed) != 0) {
+    seed = static_cast<std::uint64_t>(clock_type::now().time_since_epoch().count());
+  }
+  return pcg64 ? seed : seed & 0xFFFF;
 }
 
 // Thrown by the placement's events when a signal's handler raised between two polls of
@@ -163,17 +178,6 @@ python_packing pack(const whole_arg& ray_tracer, const whole_arg& bounds, double
                     const whole_arg& textures, const whole_arg& spheres, double min_radius,
                     double max_radius, const whole_arg& distribution, const seed_arg& seed) {
   using povvesk::setting_option;
-  std::uint16_t seed_value;
-  if (seed.value.is_none()) {
-    // As the batch run takes it: the clock's second, cut to 16 bits.
-    seed_value = static_cast<std::uint16_t>(std::time(nullptr));
-  } else {
-    const int s = whole_value(setting_option::seed, seed.value);
-    if (!povvesk::in_option_range(setting_option::seed, s, true)) {
-      throw py::value_error(povvesk::value_error(setting_option::seed, std::to_string(s), true));
-    }
-    seed_value = static_cast<std::uint16_t>(s);
-  }
   povvesk::options o;
   o.ray_tracer = whole_value(setting_option::ray_tracer, ray_tracer.value);
   o.bounds = whole_value(setting_option::bounds_type, bounds.value);
@@ -188,6 +192,17 @@ python_packing pack(const whole_arg& ray_tracer, const whole_arg& bounds, double
   } catch (const povvesk::bad_setting& e) {
     throw py::value_error(e.what());
   }
+  const bool wide = o.generator == "pcg64";
+  std::uint64_t seed_value;
+  if (seed.value.is_none()) {
+    seed_value = fresh_seed(wide);
+  } else {
+    const int s = whole_value(setting_option::seed, seed.value);
+    if (!povvesk::in_option_range(setting_option::seed, s, true)) {
+      throw py::value_error(povvesk::value_error(setting_option::seed, std::to_string(s), true));
+    }
+    seed_value = static_cast<std::uint64_t>(s);
+  }
 
   python_packing made;
   povvesk::packing_result& r = made.result;
@@ -197,27 +212,39 @@ python_packing pack(const whole_arg& ray_tracer, const whole_arg& bounds, double
   watch.give_up = &r.give_up;
   watch.look_for_signals = on_main_thread();
   {
+    // As the library's pack() places it, with this binding's events.
     py::gil_scoped_release unlocked;
     const povvesk::settings s = core_settings(o);
     povvesk::packing k(std::max(povvesk::MAX_CIRCLES, static_cast<int>(s.num_circles)));
     k.config = s;
-    povvesk::generator gen(seed_value);
-    watch.next_look = clock_type::now() + signal_interval;
+    povvesk::generator gen(static_cast<std::uint16_t>(seed_value));
+    povvesk::pcg64 gen64(seed_value);
+    const clock_type::time_point started = clock_type::now();
+    watch.next_look = started + signal_interval;
     povvesk::placement_outcome outcome;
     try {
-      outcome = povvesk::place(k, gen, watch);
+      outcome = wide ? povvesk::place(k, gen64, watch) : povvesk::place(k, gen, watch);
     } catch (const signal_stop&) {
       outcome.stopped = true;
     }
     if (!outcome.stopped) {
+      r.seconds = std::chrono::duration<double>(clock_type::now() - started).count();
       r.asked = outcome.asked;
       r.placed = outcome.placed;
+      r.filled = outcome.filled;
+      r.candidates = k.candidates;
       r.spheres.reserve(static_cast<std::size_t>(outcome.placed));
       for (int i = 0; i < outcome.placed; ++i) {
         const povvesk::circle_type& c = k.c[static_cast<std::size_t>(i)];
         r.spheres.push_back({c.x, c.y, c.z, c.r});
       }
       r.generator = gen.rand_state;
+      if (wide) {
+        r.pcg64_state[0] = static_cast<std::uint64_t>(gen64.state() >> 64);
+        r.pcg64_state[1] = static_cast<std::uint64_t>(gen64.state());
+        r.pcg64_state[2] = static_cast<std::uint64_t>(gen64.increment() >> 64);
+        r.pcg64_state[3] = static_cast<std::uint64_t>(gen64.increment());
+      }
     }
   }
   // Stopped: nothing is kept, and the handler's exception (KeyboardInterrupt) goes on.
@@ -291,7 +318,7 @@ PYBIND11_MODULE(_povvesk, m) {
           "The number of spheres placed: all asked, or fewer when it gave up.")
       .def_property_readonly(
           "seed", [](const python_packing& p) { return p.result.seed; },
-          "The seed it was placed from, 0 to 65535.")
+          "The seed it was placed from.")
       .def_property_readonly(
           "give_up",
           [](const python_packing& p) -> py::object {
@@ -340,11 +367,12 @@ Keywords, named and ranged as the command line's options:
                 in the ball inscribed in it
   depth         depth of the region, 0 or more (0: a flat packing)
   textures      textures the include file declares and uses in turn, 1 to 32767
-  spheres       spheres to place, 1 to 1000000
+  spheres       spheres to place, 1 to 10000000
   min_radius    smallest radius, 0.01 to 10
   max_radius    largest radius, min_radius to 75
   distribution  candidate centres: 1 even, 2 the mean of 5 draws, 3 of 10
-  seed          the random sequence, 0 to 65535; None takes the clock's second
+  seed          the random sequence, 0 to 65535; None takes one from the system's
+                random source
 
 A value out of range raises ValueError with the command line's message
 ("--bounds 5: the type of bounds is 1, 2 or 3"). The placement runs without the GIL,

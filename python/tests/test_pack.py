@@ -27,6 +27,7 @@ CASES = [
     dict(bounds=3, depth=400, spheres=3000, distribution=2, seed=65535),
     dict(spheres=5000, min_radius=1, seed=1994),
 ]
+GIVES_UP = CASES[3]
 
 # The options' defaults.
 DEFAULTS = dict(ray_tracer=1, bounds=1, depth=0.0, textures=1, spheres=200, min_radius=0.01,
@@ -39,8 +40,9 @@ def batch_run(tmp_path, case, name="batch.inc"):
     for key, value in case.items():
         args.append(f"--{key.replace('_', '-')}={value}")
     out = tmp_path / name
-    done = subprocess.run(args + [str(out)], cwd=tmp_path, capture_output=True, text=True,
-                          check=True)
+    done = subprocess.run(args + [str(out)], cwd=tmp_path, capture_output=True, text=True)
+    # A batch run that gives up ends with status 3, its file written all the same.
+    assert done.returncode == (3 if case is GIVES_UP else 0), done.stderr
     again = re.search(r"again with: \S+ (.*)$", done.stderr.strip()).group(1)
     return out.read_bytes(), again
 
@@ -157,12 +159,12 @@ def test_placement_lets_other_threads_run():
     (dict(depth=-0.5), ValueError("--depth -0.5: the depth is a number of 0 or more")),
     (dict(depth=float("inf")), ValueError("--depth inf: the depth is a number of 0 or more")),
     (dict(textures=32768), ValueError("--textures 32768: the number of textures is 1 to 32767")),
-    (dict(spheres=1000001), ValueError("--spheres 1000001: the number of spheres is 1 to "
-                                       "1000000 with --batch")),
+    (dict(spheres=10000001), ValueError("--spheres 10000001: the number of spheres is 1 to "
+                                       "10000000 with --batch")),
     (dict(spheres=2.5), ValueError("--spheres 2.5: not a whole number; the number of spheres "
-                                   "is 1 to 1000000 with --batch")),
+                                   "is 1 to 10000000 with --batch")),
     (dict(spheres=-2**70), ValueError("--spheres -1180591620717411303424: the number of "
-                                      "spheres is 1 to 1000000 with --batch")),
+                                      "spheres is 1 to 10000000 with --batch")),
     (dict(min_radius=0.001), ValueError("--min-radius 0.001: the smallest radius is 0.01 to "
                                         "10")),
     (dict(min_radius=2, max_radius=1.5), ValueError("--max-radius 1.5: the largest radius is "
@@ -184,11 +186,10 @@ def test_bad_values(keywords, error):
 def test_numpy_numbers_and_no_seed():
     p = povvesk.pack(spheres=np.int64(30), depth=np.float32(10), seed=np.uint16(9))
     assert (p.placed, p.seed) == (30, 9)
-    # None takes the clock's second, as the batch run does.
-    before = int(time.time()) & 0xFFFF
-    q = povvesk.pack(spheres=10)
-    after = int(time.time()) & 0xFFFF
-    assert q.seed in {before, after}
+    # None takes a seed from the system's random source, as the batch run does: packings
+    # made in the same second differ (three alike is a chance of 1 in 2**32).
+    seeds = {povvesk.pack(spheres=10).seed for _ in range(3)}
+    assert len(seeds) > 1 and all(0 <= s <= 65535 for s in seeds)
 
 
 def test_write_errors(tmp_path):

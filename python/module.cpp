@@ -5,12 +5,14 @@
 // and stops at once when its handler raised.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,6 +24,7 @@
 #include "packing/random.h"
 #include "packing/table.h"
 #include "povvesk/packing.h"
+#include "writer/formats.h"
 
 namespace py = pybind11;
 
@@ -172,11 +175,49 @@ bool on_main_thread() {
 struct python_packing {
   povvesk::packing_result result;
   std::string last_file = "-";  // the file of the again-line: the last written, or "-"
+  std::string last_format;      // the format word the again-line needs for it, or empty
 };
+
+// The seed as Python gave it: a whole number from 0 to the generator's largest, or
+// ValueError in the command line's words.
+std::uint64_t seed_value(const py::handle& value, bool wide) {
+  const std::string range = wide ? povvesk::pcg64_seed_range : "the seed is 0 to 65535";
+  if (PyFloat_Check(value.ptr())) {
+    throw py::value_error("--seed " + std::string(py::str(value)) + ": not a whole number; " +
+                          range);
+  }
+  if (!PyIndex_Check(value.ptr())) {
+    throw py::type_error("--seed takes a whole number, not " +
+                         std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+  }
+  const py::int_ n = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+  if (!n) throw py::error_already_set();
+  const unsigned long long v = PyLong_AsUnsignedLongLong(n.ptr());
+  const bool out = v == static_cast<unsigned long long>(-1) && PyErr_Occurred();
+  if (out) PyErr_Clear();
+  if (out || v > (wide ? povvesk::pcg64_seed_max : povvesk::dos_seed_max)) {
+    throw py::value_error("--seed " + std::string(py::str(n.ptr())) + ": " + range);
+  }
+  return v;
+}
+
+// The palette's colours from "#rrggbb" strings, or ValueError in the command line's
+// words for one of another form.
+std::vector<std::uint32_t> palette_value(const std::vector<std::string>& colours) {
+  std::string text;
+  for (const std::string& c : colours) text += (text.empty() ? "" : ",") + c;
+  std::vector<std::uint32_t> read;
+  std::string error;
+  if (!colours.empty() && !povvesk::read_palette(text, read, error)) throw py::value_error(error);
+  return read;
+}
 
 python_packing pack(const whole_arg& ray_tracer, const whole_arg& bounds, double depth,
                     const whole_arg& textures, const whole_arg& spheres, double min_radius,
-                    double max_radius, const whole_arg& distribution, const seed_arg& seed) {
+                    double max_radius, const whole_arg& distribution, double width, double height,
+                    const whole_arg& tries, std::optional<double> fill,
+                    const std::string& generator,
+                    const std::optional<std::vector<std::string>>& palette, const seed_arg& seed) {
   using povvesk::setting_option;
   povvesk::options o;
   o.ray_tracer = whole_value(setting_option::ray_tracer, ray_tracer.value);
@@ -187,27 +228,33 @@ python_packing pack(const whole_arg& ray_tracer, const whole_arg& bounds, double
   o.min_radius = min_radius;
   o.max_radius = max_radius;
   o.distribution = whole_value(setting_option::distribution, distribution.value);
+  o.width = width;
+  o.height = height;
+  o.tries = whole_value(setting_option::tries, tries.value);
+  if (fill) {
+    // 0 is the options' "no target", which Python says with None: a fill of 0 is out of
+    // --fill's range, as on the command line.
+    if (!povvesk::in_option_range(setting_option::fill, *fill, true)) {
+      throw py::value_error(
+          povvesk::value_error(setting_option::fill, povvesk::real_text(*fill), true));
+    }
+    o.fill = *fill;
+  }
+  o.generator = generator;
+  if (palette) o.palette = palette_value(*palette);
   try {
     povvesk::check_options(o);
   } catch (const povvesk::bad_setting& e) {
     throw py::value_error(e.what());
   }
   const bool wide = o.generator == "pcg64";
-  std::uint64_t seed_value;
-  if (seed.value.is_none()) {
-    seed_value = fresh_seed(wide);
-  } else {
-    const int s = whole_value(setting_option::seed, seed.value);
-    if (!povvesk::in_option_range(setting_option::seed, s, true)) {
-      throw py::value_error(povvesk::value_error(setting_option::seed, std::to_string(s), true));
-    }
-    seed_value = static_cast<std::uint64_t>(s);
-  }
+  const std::uint64_t seed_used =
+      seed.value.is_none() ? fresh_seed(wide) : seed_value(seed.value, wide);
 
   python_packing made;
   povvesk::packing_result& r = made.result;
   r.settings = o;
-  r.seed = seed_value;
+  r.seed = seed_used;
   python_placement watch;
   watch.give_up = &r.give_up;
   watch.look_for_signals = on_main_thread();
@@ -217,8 +264,8 @@ python_packing pack(const whole_arg& ray_tracer, const whole_arg& bounds, double
     const povvesk::settings s = core_settings(o);
     povvesk::packing k(std::max(povvesk::MAX_CIRCLES, static_cast<int>(s.num_circles)));
     k.config = s;
-    povvesk::generator gen(static_cast<std::uint16_t>(seed_value));
-    povvesk::pcg64 gen64(seed_value);
+    povvesk::generator gen(static_cast<std::uint16_t>(seed_used));
+    povvesk::pcg64 gen64(seed_used);
     const clock_type::time_point started = clock_type::now();
     watch.next_look = started + signal_interval;
     povvesk::placement_outcome outcome;
@@ -265,16 +312,57 @@ py::array spheres_array(const python_packing& p, const py::handle& owner) {
   return a;
 }
 
-void write_include(python_packing& p, const py::object& path) {
+void write_packing(python_packing& p, const py::object& path,
+                   const std::optional<std::string>& format) {
   const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
+  const std::string word = format.value_or("");
   try {
     py::gil_scoped_release unlocked;
-    povvesk::write_include(name, p.result);
+    if (word.empty()) {
+      povvesk::write_include(name, p.result);
+    } else {
+      povvesk::write(name, p.result, word);
+    }
+  } catch (const povvesk::bad_setting& e) {
+    throw py::value_error(e.what());
   } catch (const std::runtime_error& e) {
     PyErr_SetString(PyExc_OSError, e.what());
     throw py::error_already_set();
   }
   p.last_file = name;
+  // As the batch run's again-line: --format only when the name would choose another.
+  p.last_format.clear();
+  if (!word.empty() && povvesk::format_named(word) != povvesk::format_of_name(name)) {
+    p.last_format = word;
+  }
+}
+
+void write_include(python_packing& p, const py::object& path) {
+  write_packing(p, path, std::string("pov"));
+}
+
+void write_file(python_packing& p, const py::object& path,
+                const std::optional<std::string>& format) {
+  if (format) {
+    write_packing(p, path, format);
+    return;
+  }
+  // The format the name's extension chooses, as the batch run chooses it.
+  const std::string name = py::str(py::module_::import("os").attr("fspath")(path));
+  static constexpr const char* words[] = {"pov", "csv", "xyz", "vtk"};
+  write_packing(p, path, std::string(words[static_cast<int>(povvesk::format_of_name(name))]));
+}
+
+// The again-line's command, as the batch run says it for the file written last.
+std::string again(const python_packing& p) {
+  const povvesk::packing_result& r = p.result;
+  povvesk::settings used = core_settings(r.settings);
+  used.num_circles = r.placed;
+  povvesk::run_choices choices;
+  choices.pcg64 = r.settings.generator == "pcg64";
+  choices.filled = r.filled;
+  choices.format = p.last_format;
+  return povvesk::again_command(p.last_file, r.seed, used, r.asked, "povvesk", choices);
 }
 
 py::dict settings_dict(const povvesk::options& o) {
@@ -287,6 +375,22 @@ py::dict settings_dict(const povvesk::options& o) {
   d["min_radius"] = o.min_radius;
   d["max_radius"] = o.max_radius;
   d["distribution"] = o.distribution;
+  d["width"] = o.width;
+  d["height"] = o.height;
+  d["tries"] = o.tries;
+  d["fill"] = o.fill > 0 ? py::object(py::float_(o.fill)) : py::object(py::none());
+  d["generator"] = o.generator;
+  if (o.palette.empty()) {
+    d["palette"] = py::none();
+  } else {
+    py::list colours;
+    for (const std::uint32_t c : o.palette) {
+      char text[16];
+      std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(c));
+      colours.append(text);
+    }
+    d["palette"] = colours;
+  }
   return d;
 }
 
@@ -318,7 +422,8 @@ PYBIND11_MODULE(_povvesk, m) {
           "The number of spheres placed: all asked, or fewer when it gave up.")
       .def_property_readonly(
           "seed", [](const python_packing& p) { return p.result.seed; },
-          "The seed it was placed from.")
+          "The seed it was placed from: 0 to 65535 for the dos generator, 0 to 2**64-1 for "
+          "pcg64.")
       .def_property_readonly(
           "give_up",
           [](const python_packing& p) -> py::object {
@@ -326,22 +431,40 @@ PYBIND11_MODULE(_povvesk, m) {
             return py::str(p.result.give_up);
           },
           "None when every sphere was placed; else the program's message, \"ERROR! "
-          "couldn't place circle #N after 12000 tries... giving up.\"")
+          "couldn't place circle #N after T tries... giving up.\" (T the tries keyword).")
       .def_property_readonly(
           "settings", [](const python_packing& p) { return settings_dict(p.result.settings); },
           "The settings it was asked with, as pack()'s keywords: "
           "pack(**p.settings, seed=p.seed) makes it again.")
       .def_property_readonly(
-          "again",
-          [](const python_packing& p) { return povvesk::again_command(p.result, p.last_file); },
-          "The command line that writes the same include file: \"povvesk --batch --seed N "
-          "... FILE\", FILE the one write_include() wrote last, or - (standard output) "
-          "before any.")
+          "filled", [](const python_packing& p) { return p.result.filled; },
+          "True when it stopped at the fill target.")
+      .def_property_readonly(
+          "stats",
+          [](const python_packing& p) {
+            return py::module_::import("json").attr("loads")(povvesk::stats_json(p.result));
+          },
+          "The packing's figures, as the batch run's --stats=FILE.json writes them: a dict of "
+          "the spheres asked and placed, the fraction of the region they fill, the radii, "
+          "the contacts per sphere, the candidates and their rate.")
+      .def_property_readonly(
+          "again", &again,
+          "The command line that writes the same file: \"povvesk --batch --seed N "
+          "... FILE\", FILE the one write() or write_include() wrote last (with --format "
+          "when its name would choose another), or - (standard output) before any; the "
+          "options beyond the dialogue's when they are not the defaults, as the batch run's "
+          "again-line.")
       .def("write_include", &write_include, py::arg("path"),
            "Writes the include file for POV-Ray to path (a str or os.PathLike), with the very "
            "bytes that povvesk --batch writes at the same seed and settings: the spheres in "
            "the file's order (farthest first, then larger first, then by x and y). Raises "
            "OSError when the file can't be written.")
+      .def("write", &write_file, py::arg("path"), py::arg("format") = py::none(),
+           "Writes the packing to path as povvesk --batch --format writes it: \"pov\" the "
+           "include file, \"csv\", \"xyz\" or \"vtk\" (VTK PolyData) with every double at "
+           "full precision in the order of placement; None chooses by the extension (.csv, "
+           ".xyz, .vtp; else pov). Raises ValueError for another format, OSError when the "
+           "file can't be written.")
       .def("__repr__", [](const python_packing& p) {
         return "<povvesk.Packing: " + std::to_string(p.result.placed) + " of " +
                std::to_string(p.result.asked) + " spheres, seed " + std::to_string(p.result.seed) +
@@ -353,13 +476,16 @@ PYBIND11_MODULE(_povvesk, m) {
         py::arg("bounds") = d.bounds, py::arg("depth") = d.depth, py::arg("textures") = d.textures,
         py::arg("spheres") = d.spheres, py::arg("min_radius") = d.min_radius,
         py::arg("max_radius") = d.max_radius, py::arg("distribution") = d.distribution,
-        py::arg("seed") = py::none(),
+        py::arg("width") = d.width, py::arg("height") = d.height, py::arg("tries") = d.tries,
+        py::arg("fill") = py::none(), py::arg("generator") = d.generator,
+        py::arg("palette") = py::none(), py::arg("seed") = py::none(),
         R"(Places spheres as povvesk --batch does and returns the Packing.
 
 For each sphere, random centres are drawn until one takes a radius from min_radius
 to max_radius that touches the nearest sphere placed before it and overlaps none; when
-a sphere finds no room in 12000 tries the packing stops there and says so in give_up.
-The region is 639 wide, 479 high and depth deep.
+a sphere finds no room in `tries` tries the packing stops there and says so in give_up;
+with a fill target it stops once the spheres fill that much. The region is width wide,
+height high and depth deep.
 
 Keywords, named and ranged as the command line's options:
   ray_tracer    1 POV-Ray 2.0, 2 POV-Ray 1.0 (the include file's dialect)
@@ -371,8 +497,16 @@ Keywords, named and ranged as the command line's options:
   min_radius    smallest radius, 0.01 to 10
   max_radius    largest radius, min_radius to 75
   distribution  candidate centres: 1 even, 2 the mean of 5 draws, 3 of 10
-  seed          the random sequence, 0 to 65535; None takes one from the system's
-                random source
+  width         the region's x extent, above 0 up to 1e9
+  height        the region's y extent, above 0 up to 1e9
+  tries         candidates for one sphere before giving up, 1 to 100000000
+  fill          stop once the spheres fill this fraction (above 0, below 1) of the
+                region's volume (area when flat); None: no target
+  generator     "dos" (seeds 0 to 65535) or "pcg64" (seeds 0 to 2**64-1)
+  palette       the texture colours, a "#rrggbb" string for each texture; None:
+                random colours
+  seed          the random sequence, 0 to the generator's largest; None takes one
+                from the system's random source
 
 A value out of range raises ValueError with the command line's message
 ("--bounds 5: the type of bounds is 1, 2 or 3"). The placement runs without the GIL,

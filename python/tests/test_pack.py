@@ -3,6 +3,7 @@ the file's spheres, threads against one after another, bad values, Ctrl+C."""
 
 import ast
 import concurrent.futures
+import json
 import os
 import re
 import signal
@@ -27,22 +28,24 @@ CASES = [
     dict(bounds=3, depth=400, spheres=3000, distribution=2, seed=65535),
     dict(spheres=5000, min_radius=1, seed=1994),
 ]
-GIVES_UP = CASES[3]
 
 # The options' defaults.
 DEFAULTS = dict(ray_tracer=1, bounds=1, depth=0.0, textures=1, spheres=200, min_radius=0.01,
-                max_radius=75.0, distribution=1)
+                max_radius=75.0, distribution=1, width=639.0, height=479.0, tries=12000,
+                fill=None, generator="dos", palette=None)
 
 
-def batch_run(tmp_path, case, name="batch.inc"):
+def batch_run(tmp_path, case, name="batch.inc", gives_up=False):
     """The program's own file and its again-line for the case."""
     args = [PROGRAM, "--batch"]
     for key, value in case.items():
+        if key == "palette":
+            value = ",".join(value)
         args.append(f"--{key.replace('_', '-')}={value}")
     out = tmp_path / name
     done = subprocess.run(args + [str(out)], cwd=tmp_path, capture_output=True, text=True)
     # A batch run that gives up ends with status 3, its file written all the same.
-    assert done.returncode == (3 if case is GIVES_UP else 0), done.stderr
+    assert done.returncode == (3 if gives_up else 0), done.stderr
     again = re.search(r"again with: \S+ (.*)$", done.stderr.strip()).group(1)
     return out.read_bytes(), again
 
@@ -64,7 +67,7 @@ def file_spheres(text):
 
 @pytest.mark.parametrize("case", CASES, ids=lambda c: f"seed{c['seed']}")
 def test_same_file_as_the_batch_run(tmp_path, case):
-    expected, again = batch_run(tmp_path, case)
+    expected, again = batch_run(tmp_path, case, gives_up=case is CASES[3])
     p = povvesk.pack(**case)
     p.write_include(tmp_path / "module.inc")
     assert (tmp_path / "module.inc").read_bytes() == expected
@@ -73,6 +76,73 @@ def test_same_file_as_the_batch_run(tmp_path, case):
                                                  str(tmp_path / "module.inc"))
     # Its settings are the keywords it was asked with, the rest at their defaults.
     assert p.settings == {**DEFAULTS, **{k: v for k, v in case.items() if k != "seed"}}
+
+
+# The batch run's own choices: the 64-bit generator at its largest seed in a region of
+# another size, stopped at a fill target; and few tries with a palette.
+WIDE = dict(generator="pcg64", seed=2**64 - 1, width=300, height=200, depth=50, bounds=2,
+            spheres=20000, min_radius=0.5, max_radius=8, distribution=2, fill=0.2)
+PALETTE = dict(textures=3, palette=["#ff8000", "#0000FF", "#123456"], tries=50, spheres=3000,
+               min_radius=2, seed=77)  # gives up at the 267th sphere
+
+
+@pytest.mark.parametrize("case, name, format", [
+    (WIDE, "x.csv", None),
+    (WIDE, "x.xyz", None),
+    (WIDE, "x.dat", "vtk"),
+    (WIDE, "x.inc", "pov"),
+    (PALETTE, "x.inc", None),
+], ids=["csv", "xyz", "vtk_by_word", "pov_pcg64", "pov_palette"])
+def test_write_is_the_batch_runs_file(tmp_path, case, name, format):
+    batch_case = dict(case, **({"format": format} if format else {}))
+    expected, again = batch_run(tmp_path, batch_case, "batch-" + name, case is PALETTE)
+    p = povvesk.pack(**case)
+    p.write(tmp_path / name, format=format)
+    assert (tmp_path / name).read_bytes() == expected
+    assert p.again == "povvesk " + again.replace(str(tmp_path / ("batch-" + name)),
+                                                 str(tmp_path / name))
+    # The palette's colours as the again-line says them, in lower case.
+    asked = {k: v for k, v in case.items() if k != "seed"}
+    if "palette" in asked:
+        asked["palette"] = [c.lower() for c in asked["palette"]]
+    assert p.settings == {**DEFAULTS, **asked}
+
+
+def test_array_is_the_csvs_values(tmp_path):
+    p = povvesk.pack(**WIDE)
+    text, _ = batch_run(tmp_path, WIDE, "batch.csv")
+    lines = text.decode().splitlines()
+    assert lines[0] == "x,y,z,r"
+    written = np.array([[float(v) for v in line.split(",")] for line in lines[1:]])
+    assert p.spheres.dtype == np.float64
+    assert np.array_equal(p.spheres, written)
+    # Stopped at the fill target, short of the spheres asked for, within the region.
+    assert p.filled and p.give_up is None and 0 < p.placed < 20000
+    s = p.spheres
+    assert (s[:, 0] - s[:, 3] >= 0).all() and (s[:, 0] + s[:, 3] <= 300).all()
+    assert (s[:, 1] - s[:, 3] >= 0).all() and (s[:, 1] + s[:, 3] <= 200).all()
+
+
+def test_stats_are_the_batch_runs_figures(tmp_path):
+    p = povvesk.pack(**WIDE)
+    batch_run(tmp_path, dict(WIDE, stats=tmp_path / "stats.json"), "batch.csv")
+    expected = json.loads((tmp_path / "stats.json").read_text())
+    got = p.stats
+    # The placement's time is the one figure that differs from run to run.
+    for figures in (expected, got):
+        assert figures["candidates"].pop("seconds") > 0
+        assert figures["candidates"].pop("per_second") > 0
+    assert got == expected
+    assert got["spheres"] == {"asked": 20000, "placed": p.placed}
+    assert 0.2 <= got["fraction"] < 0.21
+
+
+def test_few_tries_give_up_sooner():
+    p = povvesk.pack(spheres=5000, min_radius=1, seed=1994, tries=100)
+    assert p.placed < 3685  # with 12000 tries it places 3685
+    assert p.give_up == (f"ERROR! couldn't place circle #{p.placed} after 100 tries... "
+                         "giving up.")
+    assert "--tries 100 " in p.again
 
 
 def test_counts_and_give_up(tmp_path):
@@ -172,6 +242,29 @@ def test_placement_lets_other_threads_run():
     (dict(distribution=4), ValueError("--distribution 4: the distribution is 1, 2 or 3")),
     (dict(seed=65536), ValueError("--seed 65536: the seed is 0 to 65535")),
     (dict(seed=-1), ValueError("--seed -1: the seed is 0 to 65535")),
+    (dict(width=0), ValueError("--width 0: the width is a number above 0, up to 1000000000")),
+    (dict(height=2e9), ValueError("--height 2000000000: the height is a number above 0, up to "
+                                  "1000000000")),
+    (dict(tries=0), ValueError("--tries 0: the number of tries is 1 to 100000000")),
+    (dict(tries=1.5), ValueError("--tries 1.5: not a whole number; the number of tries is 1 to "
+                                 "100000000")),
+    (dict(fill=0), ValueError("--fill 0: the fill target is a number above 0 and below 1")),
+    (dict(fill=1), ValueError("--fill 1: the fill target is a number above 0 and below 1")),
+    (dict(generator="mt"), ValueError("--generator mt: the generator is dos or pcg64")),
+    (dict(generator="pcg64", seed=2**64), ValueError(
+        "--seed 18446744073709551616: the seed is 0 to 18446744073709551615 with --generator "
+        "pcg64")),
+    (dict(generator="pcg64", seed=-1), ValueError(
+        "--seed -1: the seed is 0 to 18446744073709551615 with --generator pcg64")),
+    (dict(seed=2**16 + 0.0), ValueError("--seed 65536.0: not a whole number; the seed is 0 to "
+                                        "65535")),
+    (dict(palette=["ff0000"]), ValueError("--palette ff0000: ff0000 is not #rrggbb; the palette "
+                                          "is a colour #rrggbb for each texture, separated by "
+                                          "commas")),
+    (dict(palette=["#ff0000"], textures=2), ValueError(
+        "--palette '#ff0000': 1 colour for 2 textures; the palette is a colour #rrggbb for each "
+        "texture, separated by commas (--textures)")),
+    (dict(palette="#ff0000"), TypeError),
     (dict(textures="5"), TypeError("--textures takes a whole number, not str")),
     (dict(bounds=2, colour=1), TypeError),
 ])

@@ -76,7 +76,14 @@ async function openPage(browser, base, query = "", clockMs = frozenMs) {
 async function downloaded(folder, name, limitMs) {
   const file = path.join(folder, name);
   const deadline = Date.now() + limitMs;
-  while (!fs.existsSync(file)) {
+  // Chromium may reserve the name with an empty file while the download still goes to
+  // a .crdownload file beside it, renamed over the name once whole: the download is
+  // there when the name holds something and nothing is still coming.
+  const whole = () =>
+    fs.existsSync(file) &&
+    fs.statSync(file).size > 0 &&
+    !fs.readdirSync(folder).some((f) => f.endsWith(".crdownload"));
+  while (!whole()) {
     if (Date.now() > deadline) return null;
     await new Promise((r) => setTimeout(r, 20));
   }

@@ -101,19 +101,28 @@ std::optional<packing_format> format_named(std::string_view name) {
   return std::nullopt;
 }
 
-void write_csv(std::FILE* out, std::span<const circle_type> spheres) {
-  block_writer w(out);
-  w.text("x,y,z,r\n");
+namespace {
+
+// A line a sphere: x, y, z and r at full precision, `separator` between them.
+void write_rows(block_writer& w, std::span<const circle_type> spheres, const char* separator) {
   for (const circle_type& s : spheres) {
     w.number(s.x);
-    w.text(",");
+    w.text(separator);
     w.number(s.y);
-    w.text(",");
+    w.text(separator);
     w.number(s.z);
-    w.text(",");
+    w.text(separator);
     w.number(s.r);
     w.text("\n");
   }
+}
+
+}  // namespace
+
+void write_csv(std::FILE* out, std::span<const circle_type> spheres) {
+  block_writer w(out);
+  w.text("x,y,z,r\n");
+  write_rows(w, spheres, ",");
   w.finish();
 }
 
@@ -137,16 +146,7 @@ void write_xyz(std::FILE* out, std::span<const circle_type> spheres, const regio
   w.text("\" Origin=\"0 0 ");
   w.number(origin_z);
   w.text("\" Properties=pos:R:3:radius:R:1 pbc=\"F F F\"\n");
-  for (const circle_type& s : spheres) {
-    w.number(s.x);
-    w.text(" ");
-    w.number(s.y);
-    w.text(" ");
-    w.number(s.z);
-    w.text(" ");
-    w.number(s.r);
-    w.text("\n");
-  }
+  write_rows(w, spheres, " ");
   w.finish();
 }
 

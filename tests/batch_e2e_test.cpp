@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <regex>
 #include <sstream>
@@ -438,12 +439,14 @@ TEST_F(BatchInATerminal, ClearsTheProgressLineAtTheEnd) {
   })) << shown_;
   ASSERT_EQ(status(), 0);
   if (!seen) GTEST_SKIP() << "the placement took less than a second";
-  const std::vector<std::string> rows = testing::lines_of(shown_);
-  ASSERT_GE(rows.size(), 2u);
-  EXPECT_EQ(rows[0].substr(0, 80), ("povvesk: /dev/null: 1000000 spheres; again with: " + binary +
-                                    " --batch --seed "
-                                    "1994 --ray-tracer 1 --bounds 2 --depth 100")
-                                       .substr(0, 80));
+  // The again-line wraps at the terminal's 80 columns, and each row comes without its
+  // trailing blanks: padded back to 80 and joined, the rows read as the line did.
+  std::string joined;
+  for (const std::string& row : testing::lines_of(shown_))
+    joined += row + std::string(80 - std::min<std::size_t>(row.size(), 80), ' ');
+  EXPECT_TRUE(joined.starts_with("povvesk: /dev/null: 1000000 spheres; again with: " + binary +
+                                 " --batch --seed 1994 --ray-tracer 1 --bounds 2 --depth 100 "))
+      << shown_;
   EXPECT_EQ(shown_.find("a second"), std::string::npos) << "the progress line stays:\n" << shown_;
 }
 

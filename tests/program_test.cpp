@@ -258,14 +258,15 @@ TEST_F(Program, RedoAfterAGiveUpOffersTheLoweredCount) {
   const int placed = num_circles;
   ASSERT_GT(placed, 0);
   ASSERT_LT(placed, 5000);
+  // The message starts where the last candidate's blanks left the cursor, at the start
+  // of row 3, and so stands on row 4, under the prompt; row 1 counts the last sphere.
   const screen& after = keys_->key_waits[0];
-  bool message = false;
-  for (int r = 1; r <= after.rows; ++r) {
-    message = message || row(after, r) == "ERROR! couldn't place circle #" +
-                                              std::to_string(placed) +
-                                              " after 12000 tries... giving up.";
-  }
-  EXPECT_TRUE(message);
+  char count[16];
+  std::snprintf(count, sizeof count, "%4d Units", placed - 1);
+  EXPECT_EQ(row(after, 1), count);
+  EXPECT_EQ(row(after, 3), "<W>rite <Q>uit <R>edo");
+  EXPECT_EQ(row(after, 4), "ERROR! couldn't place circle #" + std::to_string(placed) +
+                               " after 12000 tries... giving up.");
   // The second dialogue offers the number placed.
   ASSERT_GE(keys_->line_waits.size(), 13u);
   const screen& spheres_prompt = keys_->line_waits[12];

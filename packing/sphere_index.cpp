@@ -1,6 +1,7 @@
 #include "packing/sphere_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -26,7 +27,8 @@ constexpr double box_slack = 1e-9;
 // rounds by a few parts in 10^16 of the distances involved.
 constexpr double bound_margin = 1e-12;
 constexpr double infinity = std::numeric_limits<double>::infinity();
-// The coverage map of a flat region: cells of half a pixel, and at most 2 MiB of bits.
+// The maps of a flat region: cells of half a pixel or more, and at most 2 MiB of bits
+// each.
 constexpr double coverage_cell = 0.5;
 // A sphere grown by min_radius to less than four of those cells covers a few of them,
 // where few candidates fall; the query's own search rejects those for less than marking
@@ -54,17 +56,56 @@ struct axis {
 // fails against one of them).
 using cell_list = std::vector<slot_number>;
 
-// Which cells of a flat region lie wholly within r + min_radius of a placed sphere: a
-// candidate centre in such a cell is nearer than min_radius to that sphere, and fails
-// whatever the others are. One bit a cell, a row of cells after the other.
-struct coverage_map {
-  bool on = false;
+// One bit for each square cell of a flat region's domain, a row of cells after the
+// other. Two such maps speed the radius rule up:
+//  - the coverage map: the cells that lie wholly within r + min_radius of a placed
+//    sphere. A candidate centre in such a cell is nearer than min_radius to that
+//    sphere, and fails whatever the others are.
+//  - the reach map: the cells that have a point within r + max_radius of a placed
+//    sphere. A candidate centre in no such cell touches no sphere within the radius the
+//    walls leave it (max_radius at most), and fails as the scan fails it, with 0.
+struct cell_map {
+  bool laid = false;    // laid out over this generation's domain
+  bool on = false;      // laid out and worth a read
   double inv_cell = 1;  // 1 / cell size, exact
   double cell = 1;
   std::int64_t first_col = 0, first_row = 0, cols = 0, rows = 0;
   std::size_t words_per_row = 0;
-  double shrink = 0;  // part of the reach given up for the rounding of coordinates
+  double slack = 0;  // far above the rounding of the coordinates, a few parts in 10^16
   std::vector<std::uint64_t> bits;
+  std::int64_t clear = 0;  // bits not set, when counted
+
+  // Sets the bits of columns col0 .. col1 - 1 of a row, counted from the map's first;
+  // `counting`, takes those newly set off `clear`.
+  template <bool counting>
+  void set(std::int64_t row, std::int64_t col0, std::int64_t col1) {
+    std::uint64_t* row_bits = &bits[static_cast<std::size_t>(row) * words_per_row];
+    auto word = static_cast<std::size_t>(col0 >> 6);
+    const auto last = static_cast<std::size_t>((col1 - 1) >> 6);
+    const std::uint64_t head = ~std::uint64_t{0} << (col0 & 63);
+    const std::uint64_t tail = ~std::uint64_t{0} >> (63 - ((col1 - 1) & 63));
+    const auto put = [&](std::size_t w, std::uint64_t mask) {
+      if constexpr (counting) clear -= std::popcount(mask & ~row_bits[w]);
+      row_bits[w] |= mask;
+    };
+    if (word == last) {
+      put(word, head & tail);
+      return;
+    }
+    put(word, head);
+    while (++word < last) put(word, ~std::uint64_t{0});
+    put(last, tail);
+  }
+
+  // The bit of the cell of a point in the domain.
+  bool at(double x, double y) const {
+    // The domain starts at 0 or more, so truncation is the floor here.
+    const std::int64_t col = static_cast<std::int64_t>(x * inv_cell) - first_col;
+    const std::int64_t row = static_cast<std::int64_t>(y * inv_cell) - first_row;
+    const std::uint64_t word =
+        bits[static_cast<std::size_t>(row) * words_per_row + static_cast<std::size_t>(col >> 6)];
+    return (word >> (col & 63)) & 1;
+  }
 };
 
 }  // namespace
@@ -84,10 +125,13 @@ struct sphere_index::grid_state {
   double rmax = 0;  // the largest radius listed
   std::vector<cell_list> cells;
   std::size_t entries = 0;
-  coverage_map cover;
-  long covered_rejections = 0;  // candidates the coverage map rejected
+  cell_map cover;
+  cell_map reach;
+  long covered_rejections = 0;    // candidates the coverage map rejected
+  long unreached_rejections = 0;  // candidates the reach map rejected
   // The settings of the generation, taken at its reset.
   double min_radius = 0.01;
+  double max_radius = 75;
   std::size_t max_cells = least_cells;
   // The index's own settings, kept across resets.
   double requested_cell = 0;
@@ -183,12 +227,12 @@ double choose_cell(const grid_state& g, const settings& set, bool deep) {
   return s;
 }
 
-// Lays out the coverage map of a flat region over the domain, all cells uncovered.
-void lay_out_coverage(grid_state& g) {
-  coverage_map& m = g.cover;
-  m.on = false;
+// Lays out a map of a flat region over the domain, all bits clear, with cells of
+// `least_cell` or larger, as the limit on bits needs.
+void lay_out_map(const grid_state& g, cell_map& m, double least_cell) {
+  m.laid = m.on = false;
   if (g.dmax[2] != 0) return;  // depth: candidates and spheres off the plane z = 0
-  double h = coverage_cell;
+  double h = least_cell;
   axis x, y;
   for (;; h *= 2) {
     x = axis_for(g.dmin[0], g.dmax[0], 1.0 / h);
@@ -206,16 +250,16 @@ void lay_out_coverage(grid_state& g) {
   if (m.bits.capacity() > words) m.bits = {};  // a larger map before gives its memory back
   m.bits.assign(words, 0);
   // The coordinates' own rounding, a few parts in 10^16 of their size, is far below this.
-  m.shrink = 1e-12 * std::max({1.0, g.dmax[0], g.dmax[1]});
-  m.on = true;
+  m.slack = 1e-12 * std::max({1.0, g.dmax[0], g.dmax[1]});
+  m.clear = m.cols * m.rows;
+  m.laid = m.on = true;
 }
 
 // Marks the cells that lie wholly within reach of the centre (cx, cy): every point of
 // them is nearer than `reach` less a margin far above the rounding of `distance` and of
 // the cells' own bounds, taken row by row.
-void cover(grid_state& g, double cx, double cy, double reach) {
-  coverage_map& m = g.cover;
-  const double r = reach - (reach * 1e-9 + m.shrink);
+void cover(cell_map& m, double cx, double cy, double reach) {
+  const double r = reach - (reach * 1e-9 + m.slack);
   if (!(r > 0)) return;
   const std::int64_t row0 = std::max(floor_int((cy - r) * m.inv_cell), m.first_row);
   const std::int64_t row1 = std::min(floor_int((cy + r) * m.inv_cell), m.first_row + m.rows - 1);
@@ -230,19 +274,28 @@ void cover(grid_state& g, double cx, double cy, double reach) {
     std::int64_t col1 = floor_int((cx + w) * m.inv_cell);
     col0 = std::max(col0, m.first_col) - m.first_col;
     col1 = std::min(col1, m.first_col + m.cols) - m.first_col;
-    if (col0 >= col1) continue;
-    std::uint64_t* bits = &m.bits[static_cast<std::size_t>(row - m.first_row) * m.words_per_row];
-    auto word = static_cast<std::size_t>(col0 >> 6);
-    const auto last = static_cast<std::size_t>((col1 - 1) >> 6);
-    const std::uint64_t head = ~std::uint64_t{0} << (col0 & 63);
-    const std::uint64_t tail = ~std::uint64_t{0} >> (63 - ((col1 - 1) & 63));
-    if (word == last) {
-      bits[word] |= head & tail;
-      continue;
-    }
-    bits[word] |= head;
-    while (++word < last) bits[word] = ~std::uint64_t{0};
-    bits[last] |= tail;
+    if (col0 < col1) m.set<false>(row - m.first_row, col0, col1);
+  }
+}
+
+// Marks the cells that have a point within reach of the centre (cx, cy), with a margin
+// far above the rounding of `distance` and of the cells' own bounds: every point of a
+// cell left clear lies farther than `reach` from the centre. Row by row.
+void reach_out(cell_map& m, double cx, double cy, double reach) {
+  const double r = reach + (reach * 1e-9 + m.slack);
+  const std::int64_t row0 = std::max(floor_int((cy - r) * m.inv_cell), m.first_row);
+  const std::int64_t row1 = std::min(floor_int((cy + r) * m.inv_cell), m.first_row + m.rows - 1);
+  for (std::int64_t row = row0; row <= row1; ++row) {
+    // The nearest the row's points lie to the centre across the rows.
+    const double lo = static_cast<double>(row) * m.cell;
+    const double dy = std::max({0.0, lo - cy, cy - (lo + m.cell)});
+    if (dy > r) continue;
+    const double w = std::sqrt(r * r - dy * dy);
+    // Cells col0 .. col1 - 1 hold the row's points from cx - w to cx + w.
+    const std::int64_t col0 = std::max(floor_int((cx - w) * m.inv_cell), m.first_col) - m.first_col;
+    const std::int64_t col1 =
+        std::min(floor_int((cx + w) * m.inv_cell) + 1, m.first_col + m.cols) - m.first_col;
+    if (col0 < col1) m.set<true>(row - m.first_row, col0, col1);
   }
 }
 
@@ -404,9 +457,12 @@ void sphere_index::reset(const settings& s, const circle_type* table, const circ
   g.min_radius = s.min_radius;
   g.max_cells = least_cells;
   while (g.max_cells < static_cast<std::size_t>(std::max(s.num_circles, 0))) g.max_cells *= 2;
+  g.max_radius = s.max_radius;
   g.covered_rejections = 0;
+  g.unreached_rejections = 0;
   g.indexed = false;
-  g.cover.on = false;
+  g.cover.laid = g.cover.on = false;
+  g.reach.laid = g.reach.on = false;
   if (!g.enabled) return;
   const double region_max[3] = {s.xmax, s.ymax, s.zmax};
   const double bound_centre[3] = {bound.x, bound.y, bound.z};
@@ -423,7 +479,11 @@ void sphere_index::reset(const settings& s, const circle_type* table, const circ
     if (!(g.dmin[a] <= g.dmax[a]) || !std::isfinite(g.dmax[a])) return;
   }
   g.indexed = lay_out(g, choose_cell(g, s, g.dmax[2] > g.dmin[2]));
-  if (g.indexed) lay_out_coverage(g);
+  if (!g.indexed) return;
+  lay_out_map(g, g.cover, coverage_cell);
+  // Cells of about a quarter of max_radius: a sphere's reach then marks a few rows of a
+  // word or two, and a clear cell lies at most a third of max_radius beyond it.
+  lay_out_map(g, g.reach, power_of_two_at_least(std::max(s.max_radius / 4, coverage_cell)));
 }
 
 void sphere_index::add(const circle_type* table, int i) {
@@ -439,7 +499,13 @@ void sphere_index::add(const circle_type* table, int i) {
   }
   list_sphere(g, i);
   if (g.cover.on && s.r + g.min_radius >= least_covering_reach) {
-    cover(g, s.x, s.y, s.r + g.min_radius);
+    cover(g.cover, s.x, s.y, s.r + g.min_radius);
+  }
+  if (g.reach.on) {
+    reach_out(g.reach, s.x, s.y, s.r + g.max_radius);
+    // Once under a sixteenth of the region is out of reach, the read costs the other
+    // candidates more than it saves the few that fall there: the search rejects those.
+    if (g.reach.clear * 16 < g.reach.cols * g.reach.rows) g.reach.on = false;
   }
   g.listed = i + 1;
 }
@@ -548,30 +614,21 @@ inline bool in_domain(grid_state& g, double x, double y, double z) {
   return answer(g, best, walls);
 }
 
-// The word of the coverage map that holds the cell of a point in the domain.
-inline const std::uint64_t& coverage_word(grid_state& g, double x, double y, std::int64_t& col) {
-  const coverage_map& m = g.cover;
-  // The domain starts at 0 or more, so truncation is the floor here.
-  col = static_cast<std::int64_t>(x * m.inv_cell) - m.first_col;
-  const std::int64_t row = static_cast<std::int64_t>(y * m.inv_cell) - m.first_row;
-  return m
-      .bits[static_cast<std::size_t>(row) * m.words_per_row + static_cast<std::size_t>(col >> 6)];
-}
-
 }  // namespace
 
 double sphere_index::indexed_radius(double x, double y, double z, double walls) {
   grid_state& g = *g_;
   // Outside the domain the rings prove nothing: measure everything.
   if (!in_domain(g, x, y, z)) return measure_all(g, x, y, z, walls, infinity);
-  // Most candidates of a full flat packing fall where no sphere can go.
-  if (g.cover.on) {
-    std::int64_t col;
-    const std::uint64_t word = coverage_word(g, x, y, col);  // sets col
-    if ((word >> (col & 63)) & 1) {
-      ++g.covered_rejections;
-      return g.min_radius - 1;
-    }
+  // Most candidates of a full flat packing fall where no sphere can go, and most of a
+  // sparse one where no sphere is near enough to touch.
+  if (g.cover.on && g.cover.at(x, y)) {
+    ++g.covered_rejections;
+    return g.min_radius - 1;
+  }
+  if (g.reach.on && !g.reach.at(x, y)) {
+    ++g.unreached_rejections;
+    return 0.0;
   }
   return search_cells(g, x, y, z, walls);
 }
@@ -579,12 +636,22 @@ double sphere_index::indexed_radius(double x, double y, double z, double walls) 
 sphere_index_stats sphere_index::statistics() const {
   const grid_state& g = *g_;
   const std::size_t coverage_bytes = g.cover.bits.capacity() * sizeof(std::uint64_t);
+  const std::size_t reach_bytes = g.reach.bits.capacity() * sizeof(std::uint64_t);
   std::size_t list_bytes = 0;
   for (const cell_list& list : g.cells) list_bytes += list.capacity() * sizeof(slot_number);
-  return {g.cell,         g.cells.size(),
-          g.entries,      g.cells.capacity() * sizeof(cell_list) + list_bytes + coverage_bytes,
-          g.indexed,      g.cover.on ? g.cover.cell : 0.0,
-          coverage_bytes, g.covered_rejections};
+  sphere_index_stats stats;
+  stats.cell_size = g.cell;
+  stats.cells = g.cells.size();
+  stats.entries = g.entries;
+  stats.bytes = g.cells.capacity() * sizeof(cell_list) + list_bytes + coverage_bytes + reach_bytes;
+  stats.indexed = g.indexed;
+  stats.coverage_cell = g.cover.laid ? g.cover.cell : 0.0;
+  stats.coverage_bytes = coverage_bytes;
+  stats.covered_rejections = g.covered_rejections;
+  stats.reach_cell = g.reach.laid ? g.reach.cell : 0.0;
+  stats.reach_bytes = reach_bytes;
+  stats.unreached_rejections = g.unreached_rejections;
+  return stats;
 }
 
 void sphere_index::set_cell_size(double s) {

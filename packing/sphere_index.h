@@ -26,6 +26,11 @@
 // the other spheres are; one read of the map rejects it. Most candidates of a full
 // packing fall there. A sphere grown to less than four cells marks none: it covers a
 // few cells where few candidates fall, and the query's search rejects those for less.
+// And a reach map: cells of about a quarter of max_radius, one bit each, set when some
+// point of the cell lies within r + max_radius of a placed sphere, plus that margin. A
+// candidate in a cell left clear is farther than max_radius from every placed sphere,
+// more than the walls ever leave it, and fails with the scan's 0 at one read; most
+// candidates of a packing of small spheres fall there.
 //
 // Each cell keeps a plain list of its slots. With the cell size the index chooses,
 // memory is bounded whatever the settings:
@@ -33,8 +38,8 @@
 // when that is more (2^20 for a million), so that a full packing's cells list a few
 // spheres each (a deep region folds its layers of cells onto fewer, layer number
 // modulo a power of two; a folded cell lists spheres from several depths, which costs
-// measurements and never a wrong answer), and a coverage map of at most 2 MiB (153 KiB
-// for the screen). A sphere's radius is at most eight cells in a flat region and four
+// measurements and never a wrong answer), and the two maps of at most 2 MiB each (153
+// KiB for the screen). A sphere's radius is at most eight cells in a flat region and four
 // in a deep one, so it is listed in under a thousand cells (four bytes each), and
 // a flat region's spheres, which do not overlap, share out its cells among them. A
 // region deeper than 2^50 cells is not indexed, and the radius rule scans.
@@ -58,6 +63,9 @@ struct sphere_index_stats {
   double coverage_cell;        // the coverage map's cell size; 0 without a map
   std::size_t coverage_bytes;  // the coverage map's memory
   long covered_rejections;     // candidates it rejected since the reset
+  double reach_cell;           // the reach map's cell size; 0 without a map
+  std::size_t reach_bytes;     // the reach map's memory
+  long unreached_rejections;   // candidates it rejected since the reset
 };
 
 class sphere_index {

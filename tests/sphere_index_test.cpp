@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/cases.h"
@@ -148,29 +149,36 @@ const settings_case matrix[] = {
     {1, 2, 300, 0.05, 20, 200000},
     {3, 3, 479, 0.1, 12, 500000},
     {2, 1, 0, 0.05, 4, 100000},
+    // small spheres in a flat region: most candidates touch nothing
+    {1, 1, 0, 0.3, 2},
+    {3, 2, 0, 0.01, 0.7},
 };
 
 TEST_F(SphereIndex, EveryCandidateGetsTheScansDecision) {
-  long covered = 0;
+  long covered = 0, unreached = 0;
   for (const settings_case& k : matrix) {
     for (int seed : {1, 4711, 65535}) {
       EXPECT_EQ(compare_candidates(k, seed, k.spheres, 30000), 0) << describe(k, seed);
       covered += sphere_index_statistics().covered_rejections;
+      unreached += sphere_index_statistics().unreached_rejections;
     }
   }
   EXPECT_GT(gave_up_, 0) << "no generation gave up: 12000 rejections in a row went untested";
   EXPECT_GT(covered, 0) << "the coverage map of the flat regions rejected nothing";
+  EXPECT_GT(unreached, 0) << "the reach map of the flat regions rejected nothing";
 }
 
-// Candidates at the edge of what the coverage map of a flat region rejects: on the
-// circle where a sphere grown by min_radius ends, a rounding or a little more inside
-// and outside it, and where the lines between the map's cells cross it, a rounding to
-// either side. The map may reject only what the scan rejects, and an accepted
-// candidate gets the scan's double.
-TEST_F(SphereIndex, CandidatesAtTheEdgeOfTheCoverageGetTheScansDecision) {
+// Candidates at the edges of what the maps of a flat region reject: on the circles
+// where a sphere grown by min_radius (the coverage map's edge) and by max_radius (the
+// reach map's) ends, a rounding or a little more inside and outside them, and where
+// the lines between the map's cells cross them, a rounding to either side. The maps
+// may reject only what the scan rejects, and an accepted candidate gets the scan's
+// double.
+TEST_F(SphereIndex, CandidatesAtTheEdgeOfTheMapsGetTheScansDecision) {
   struct layout {
     double min_r;
     std::vector<circle_type> spheres;
+    double max_r = 75;
   };
   const layout layouts[] = {
       {0.01,
@@ -183,9 +191,15 @@ TEST_F(SphereIndex, CandidatesAtTheEdgeOfTheCoverageGetTheScansDecision) {
       // of its cells (3, 4, 5), and two spheres whose grown circles overlap.
       {1, {{100, 100, 0, 4}, {200, 200, 0, 4}, {209.5, 200, 0, 4.5}, {400.0625, 300.03125, 0, 74}}},
       {3.3, {{320.3, 240.7, 0, 1.1}, {10, 10, 0, 2}}},
+      // Reaches of a few cells of the reach map, one through its cells' corners (2.5
+      // + 1.5 = 4 of cells of 0.5), and spheres beside the region's edges.
+      {0.3,
+       {{100.25, 100.75, 0, 1.7}, {200, 200, 0, 2.5}, {204.2, 200, 0, 0.3}, {0.4, 0.4, 0, 0.4}},
+       1.5},
+      {0.01, {{320.125, 240.0625, 0, 0.01}, {638.9, 478.9, 0, 0.1}, {33.3, 444.4, 0, 0.69}}, 0.7},
   };
   int wrong = 0, rejected = 0, accepted = 0;
-  long covered = 0;
+  long covered = 0, unreached = 0;
   for (const layout& l : layouts) {
     pk.config = settings{};
     xmax = 639;
@@ -193,11 +207,11 @@ TEST_F(SphereIndex, CandidatesAtTheEdgeOfTheCoverageGetTheScansDecision) {
     zmax = 0;
     constrain = 1;
     min_radius = l.min_r;
-    max_radius = 75;
+    max_radius = l.max_r;
     place(l.spheres);
     const sphere_index_stats stats = sphere_index_statistics();
     ASSERT_GT(stats.coverage_cell, 0) << "a flat region has a coverage map";
-    const double h = stats.coverage_cell;
+    ASSERT_GT(stats.reach_cell, 0) << "a flat region has a reach map";
     const auto probe = [&](double x, double y) {
       if (!(x >= 0 && x <= xmax && y >= 0 && y <= ymax)) return;
       const double r = new_radius(x, y, 0);
@@ -217,11 +231,18 @@ TEST_F(SphereIndex, CandidatesAtTheEdgeOfTheCoverageGetTheScansDecision) {
       visit(v);
       visit(std::nextafter(v, 1e300));
     };
-    for (const circle_type& s : l.spheres) {
-      const double reach = s.r + min_radius;
+    for (const auto& [s, reach, h] : [&] {
+           std::vector<std::tuple<circle_type, double, double>> edges;
+           for (const circle_type& s : l.spheres) {
+             edges.emplace_back(s, s.r + min_radius, stats.coverage_cell);
+             edges.emplace_back(s, s.r + max_radius, stats.reach_cell);
+           }
+           return edges;
+         }()) {
       for (int k = 0; k < 720; ++k) {
         const double angle = k * (3.14159265358979323846 / 360);
-        for (double f : {1 - 1e-6, 1 - 1e-9, 1 - 1e-13, 1.0, 1 + 1e-13, 1 + 1e-9, 1 + 1e-6}) {
+        for (double f :
+             {1 - 1e-6, 1 - 1e-9, 1 - 1e-13, 1.0, 1 + 1e-13, 1 + 1e-9, 1 + 1e-6, 1.5, 2.0}) {
           probe(s.x + reach * f * std::cos(angle), s.y + reach * f * std::sin(angle));
         }
       }
@@ -246,12 +267,14 @@ TEST_F(SphereIndex, CandidatesAtTheEdgeOfTheCoverageGetTheScansDecision) {
       }
     }
     covered += sphere_index_statistics().covered_rejections;
+    unreached += sphere_index_statistics().unreached_rejections;
   }
   EXPECT_EQ(wrong, 0);
-  // Both sides of the edge were tested, and the map itself rejected some of them.
+  // Both sides of the edges were tested, and each map itself rejected some of them.
   EXPECT_GT(accepted, 1000);
   EXPECT_GT(rejected, 1000);
   EXPECT_GT(covered, 0);
+  EXPECT_GT(unreached, 0);
 }
 
 TEST_F(SphereIndex, SmallCellsAndFoldedLayersChangeNothing) {
@@ -292,6 +315,7 @@ TEST_F(SphereIndex, MemoryStaysWithinItsBound) {
     const std::size_t cells = std::max(std::size_t{1} << 15, std::bit_ceil(std::size_t(k.spheres)));
     EXPECT_LE(stats.cells, cells) << k.name;
     EXPECT_LE(stats.coverage_bytes, std::size_t{2} << 20) << k.name;
+    EXPECT_LE(stats.reach_bytes, std::size_t{2} << 20) << k.name;
     // The cells that a ball of radius R meets lie within the ball widened by a cell
     // each way, so there are at most 8 + 24R + 6 pi R^2 + 4/3 pi R^3 of them: 673 for
     // R = 4, a deep region's largest radius in cells; a flat region's discs of R = 8
@@ -300,8 +324,8 @@ TEST_F(SphereIndex, MemoryStaysWithinItsBound) {
     EXPECT_LE(stats.entries, per_sphere * static_cast<std::size_t>(num_circles)) << k.name;
     // The cells, their lists' room (at most twice what they hold, four bytes a
     // listing) and the map.
-    EXPECT_LE(stats.bytes,
-              cells * sizeof(std::vector<std::uint32_t>) + 8 * stats.entries + stats.coverage_bytes)
+    EXPECT_LE(stats.bytes, cells * sizeof(std::vector<std::uint32_t>) + 8 * stats.entries +
+                               stats.coverage_bytes + stats.reach_bytes)
         << k.name;
   }
 }

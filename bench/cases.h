@@ -26,9 +26,10 @@ struct packing_case {
 // (a) A full flat packing of small and large spheres: the coverage map rejects most
 // candidates. (b) A smallest radius of 1: the region fills, and the last sphere gives
 // up after bailout_max candidates. (c) A region 300 deep. (d) Spherical bounds 2000
-// deep: most candidates fall outside the sphere. (e) Radii 0.3 to 2: the slowest
-// setting found, about a million candidates. (f) A packing in a sphere: whole spheres
-// in the ball of the region's height (479 deep), radii 0.5 to 40, 800 of them.
+// deep: most candidates fall outside the sphere. (e) Radii 0.3 to 2: about a million
+// candidates, most of them farther than the largest radius from every sphere, which
+// the reach map rejects (the slowest setting found before it). (f) A packing in a sphere: whole
+// spheres in the ball of the region's height (479 deep), radii 0.5 to 40, 800 of them.
 inline constexpr packing_case dense_flat{"a_dense_flat", 5000, 0.01, 75, 1, 0, 1, 1994};
 inline constexpr packing_case give_up{"b_give_up", 5000, 1, 75, 1, 0, 1, 1994};
 inline constexpr packing_case deep{"c_deep", 5000, 0.01, 75, 1, 300, 1, 1994};

@@ -7,9 +7,10 @@
 //
 // The case: a_dense_flat of bench/cases.h.
 //
-// terminal_way: the same pass, and the slowest setting found (e_small_radii), on the terminal
-// backend in each way it shows the picture (POVVESK_PICTURE): curses cells, quadrants, sextants (80
-// x 24), sixel and kitty images (110 x 40 cells of 6 x 13 pixels: the picture at its own size).
+// terminal_way: the same pass, and the setting of the most candidates (e_small_radii), on the
+// terminal backend in each way it shows the picture (POVVESK_PICTURE): curses cells, quadrants,
+// sextants (80 x 24), sixel and kitty images (110 x 40 cells of 6 x 13 pixels: the picture at its
+// own size).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -9,9 +9,8 @@
 "use strict";
 
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
-const { Browser, serve } = require("../tests/web/cdp.js");
+const { inChromium } = require("./in_chromium.js");
 
 const [buildWeb, chromium, ...runs] = process.argv.slice(2);
 // POVVESK_FRAMES: how many frames each turn takes (12 by default).
@@ -45,24 +44,21 @@ window.readBack = () => {
 </body></html>`;
 
 (async () => {
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "povvesk-view3d-bench-"));
-  const root = path.join(scratch, "root");
-  fs.cpSync(path.join(buildWeb, "page", "3d"), path.join(root, "3d"), { recursive: true });
-  fs.writeFileSync(path.join(root, "index.html"), page);
-  const server = await serve(root);
-  const browser = Browser.launch(chromium, path.join(scratch, "profile"), [
-    "--enable-unsafe-swiftshader",
-    "--use-angle=swiftshader",
-  ]);
-  try {
-    if (!(await browser.ready())) throw new Error("Chromium does not start: " + browser.stderr);
+  const layOut = (scratch) => {
+    const root = path.join(scratch, "root");
+    fs.cpSync(path.join(buildWeb, "page", "3d"), path.join(root, "3d"), { recursive: true });
+    fs.writeFileSync(path.join(root, "index.html"), page);
+    return root;
+  };
+  const flags = ["--enable-unsafe-swiftshader", "--use-angle=swiftshader"];
+  await inChromium(chromium, "view3d-bench", layOut, async (browser, base, root) => {
     for (const [i, run] of runs.entries()) {
       const [name, files] = run.split("=");
       const [view, glb] = files.split(":");
       fs.copyFileSync(view, path.join(root, "3d", "view" + i + ".js"));
       fs.copyFileSync(glb, path.join(root, "packing" + i + ".glb"));
       const tab = await browser.newPage(1000, 800);
-      await tab.goto("http://127.0.0.1:" + server.address().port + "/?view=./3d/view" + i + ".js&glb=packing" + i + ".glb");
+      await tab.goto(base + "/?view=./3d/view" + i + ".js&glb=packing" + i + ".glb");
       await tab.waitFor("window.povveskShown !== undefined", 600000, "'still loading'");
       const shown = await tab.evaluate("window.povveskShown");
       const box = await tab.evaluate(
@@ -86,15 +82,7 @@ window.readBack = () => {
         frames + " frames in " + seconds.toFixed(2) + " s, " + drawn + " drawn in all)");
       await tab.close();
     }
-  } finally {
-    await browser.close();
-    server.close();
-    try {
-      fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 5 });
-    } catch (e) {
-      console.error("left behind: " + scratch + " (" + e.code + ")");
-    }
-  }
+  }, flags);
 })().catch((e) => {
   console.error(e);
   process.exit(1);

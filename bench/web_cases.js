@@ -13,9 +13,8 @@
 "use strict";
 
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
-const { Browser, serve } = require("../tests/web/cdp.js");
+const { inChromium } = require("./in_chromium.js");
 const { shows, prompts, choicePrompt, rowsText } = require("../tests/web/dialogue.js");
 
 const [buildWeb, chromium, casesFile, runsArg, terminalJson] = process.argv.slice(2);
@@ -88,16 +87,11 @@ function summary(recorded) {
 }
 
 (async () => {
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "povvesk-web-cases-"));
-  const server = await serve(path.resolve(buildWeb, "page"));
-  const browser = Browser.launch(chromium, path.join(scratch, "profile"));
   const terminal = terminalFigures();
-  try {
-    if (!(await browser.ready())) throw new Error("Chromium does not start: " + browser.stderr);
+  await inChromium(chromium, "web-cases", path.resolve(buildWeb, "page"), async (browser, base) => {
     const page = await browser.newPage(1400, 1100);
     await page.send("Profiler.enable");
     await page.send("Profiler.setSamplingInterval", { interval: 100 });
-    const base = "http://127.0.0.1:" + server.address().port;
     console.log("case           handed over     drawn    least   terminal   goal (1.5x or +20 ms)");
     for (const k of cases) {
       const times = [];
@@ -123,15 +117,7 @@ function summary(recorded) {
         console.log("  profiled pass " + ms.toFixed(1) + " ms; self time by function:\n" + summary(recorded));
       }
     }
-  } finally {
-    await browser.close();
-    server.close();
-    try {
-      fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 5 });
-    } catch (e) {
-      console.error("left behind: " + scratch + " (" + e.code + ")");
-    }
-  }
+  });
 })().catch((e) => {
   console.error(e);
   process.exit(1);

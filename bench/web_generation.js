@@ -7,20 +7,15 @@
 "use strict";
 
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
-const { Browser, serve } = require("../tests/web/cdp.js");
+const { inChromium } = require("./in_chromium.js");
 
 const [buildWeb, chromium, nativeResult, generations, which] = process.argv.slice(2);
 
 (async () => {
-  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "povvesk-web-bench-"));
-  const server = await serve(path.resolve(buildWeb, "bench-page"));
-  const browser = Browser.launch(chromium, path.join(scratch, "profile"));
-  try {
-    if (!(await browser.ready())) throw new Error("Chromium does not start: " + browser.stderr);
+  await inChromium(chromium, "web-bench", path.resolve(buildWeb, "bench-page"), async (browser, base) => {
     const page = await browser.newPage(1400, 1100);
-    await page.goto("http://127.0.0.1:" + server.address().port + "/bench.html?generations=" + (generations || 25) +
+    await page.goto(base + "/bench.html?generations=" + (generations || 25) +
       "&case=" + (which || "a_dense_flat"));
     await page.waitFor("window.povveskBenchResult !== undefined", 300000, "'still running'");
     const result = await page.evaluate("window.povveskBenchResult");
@@ -38,16 +33,7 @@ const [buildWeb, chromium, nativeResult, generations, which] = process.argv.slic
       sizes.push(f + " " + size);
     }
     console.log("page files: " + sizes.join(", ") + "; " + total + " bytes in all (at most 600 KB wanted)");
-  } finally {
-    await browser.close();
-    server.close();
-    try {
-      fs.rmSync(scratch, { recursive: true, force: true, maxRetries: 5 });
-    } catch (e) {
-      // Chromium's helper processes may still be writing its profile: the figures stand.
-      console.error("left behind: " + scratch + " (" + e.code + ")");
-    }
-  }
+  });
 })().catch((e) => {
   console.error(e);
   process.exit(1);

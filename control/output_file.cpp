@@ -93,14 +93,10 @@ bool write_through(std::FILE* stream, const std::function<bool(std::FILE*)>& wri
   return reason == 0;
 }
 
-// A device or a pipe, written as it is. A pipe that nobody reads cannot be written: it
-// is told at once, not waited for.
-bool write_in_place(const std::string& path, const std::function<bool(std::FILE*)>& write) {
-  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  const int flags = fcntl(fd, F_GETFL);
-  std::FILE* stream =
-      flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "w") : nullptr;
+// Writes through a stream on the open descriptor `fd`, which it closes; `usable` false
+// (its set-up failed, errno saying why) closes it unwritten.
+bool write_descriptor(int fd, bool usable, const std::function<bool(std::FILE*)>& write) {
+  std::FILE* stream = usable ? fdopen(fd, "w") : nullptr;
   if (stream == nullptr) {
     const int reason = errno;
     close(fd);
@@ -111,21 +107,22 @@ bool write_in_place(const std::string& path, const std::function<bool(std::FILE*
   return write_through(stream, write, false);
 }
 
+// A device or a pipe, written as it is. A pipe that nobody reads cannot be written: it
+// is told at once, not waited for.
+bool write_in_place(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  const int flags = fcntl(fd, F_GETFL);
+  return write_descriptor(fd, flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0, write);
+}
+
 // Standard output, written through a duplicate of its descriptor so that closing the
 // stream leaves it open; its flags are shared with whoever gave it, so they stay.
 bool write_standard_output(const std::function<bool(std::FILE*)>& write) {
   const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (fd < 0) return false;
   std::fflush(stdout);
-  std::FILE* stream = fdopen(fd, "w");
-  if (stream == nullptr) {
-    const int reason = errno;
-    close(fd);
-    errno = reason;
-    return false;
-  }
-  const ignored_broken_pipe ignored;
-  return write_through(stream, write, false);
+  return write_descriptor(fd, true, write);
 }
 
 // Whether standard output is open for writing; errno says why not.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -14,6 +13,7 @@
 
 #include "core/command_line.h"
 #include "core/settings.h"
+#include "library/placing.h"
 #include "packing/packing.h"
 #include "packing/pcg64.h"
 #include "packing/placement.h"
@@ -26,10 +26,8 @@
 
 namespace povvesk {
 
-namespace {
-
-// The core's settings of the options, in the batch run's region. A value out of the
-// 16 bits the core holds is out of its range, and said so before it is narrowed.
+// A value out of the 16 bits the core holds is out of its range, and said so before it
+// is narrowed.
 settings settings_of(const options& o) {
   const auto narrow = [](setting_option which, int v) {
     if (v < -32768 || v > 32767) throw bad_setting(value_error(which, std::to_string(v), true));
@@ -56,6 +54,15 @@ settings settings_of(const options& o) {
   s.palette = o.palette;
   return s;
 }
+
+std::string give_up_words(int n, int tries) {
+  char line[96];
+  std::snprintf(line, sizeof line, "ERROR! couldn't place circle #%d after %d tries... giving up.",
+                n, tries);
+  return line;
+}
+
+namespace {
 
 bool uses_pcg64(const options& o) {
   return o.generator == "pcg64";
@@ -155,49 +162,13 @@ void check_options(const options& o) {
 }
 
 packing_result pack(const options& o, std::uint64_t seed) {
-  packing_result result;
-  result.settings = o;
-  result.seed = seed;
-  const settings s = settings_of(o);  // checked before anything is allocated for it
-  const bool wide = uses_pcg64(o);
-  if (!wide && seed > dos_seed_max) {
-    throw bad_setting("--seed " + std::to_string(seed) + ": " +
-                      option_range(setting_option::seed, true));
-  }
-  packing k(std::max(MAX_CIRCLES, static_cast<int>(s.num_circles)));
-  k.config = s;
-  generator gen(static_cast<std::uint16_t>(seed));
-  pcg64 gen64(seed);
   struct give_up_message : quiet_placement {
     std::string* text;
-    void gave_up(int n, int tries) {
-      char line[96];
-      std::snprintf(line, sizeof line,
-                    "ERROR! couldn't place circle #%d after %d tries... giving up.", n, tries);
-      *text = line;
-    }
+    void gave_up(int n, int tries) { *text = give_up_words(n, tries); }
   } watch;
+  packing_result result;
   watch.text = &result.give_up;
-  const auto started = std::chrono::steady_clock::now();
-  const placement_outcome outcome = wide ? place(k, gen64, watch) : place(k, gen, watch);
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  result.asked = outcome.asked;
-  result.placed = outcome.placed;
-  result.filled = outcome.filled;
-  result.candidates = k.candidates;
-  result.spheres.reserve(static_cast<std::size_t>(outcome.placed));
-  for (int i = 0; i < outcome.placed; ++i) {
-    const circle_type& placed = k.c[static_cast<std::size_t>(i)];
-    result.spheres.push_back({placed.x, placed.y, placed.z, placed.r});
-  }
-  result.generator = gen.rand_state;
-  if (wide) {
-    result.pcg64_state[0] = static_cast<std::uint64_t>(gen64.state() >> 64);
-    result.pcg64_state[1] = static_cast<std::uint64_t>(gen64.state());
-    result.pcg64_state[2] = static_cast<std::uint64_t>(gen64.increment() >> 64);
-    result.pcg64_state[3] = static_cast<std::uint64_t>(gen64.increment());
-  }
+  place_into(result, o, seed, watch);
   return result;
 }
 

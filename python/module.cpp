@@ -8,7 +8,6 @@
 #include <pybind11/stl.h>
 
 #include <unistd.h>
-#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -18,10 +17,8 @@
 
 #include "core/command_line.h"
 #include "core/settings.h"
-#include "packing/packing.h"
-#include "packing/pcg64.h"
+#include "library/placing.h"
 #include "packing/placement.h"
-#include "packing/random.h"
 #include "packing/table.h"
 #include "povvesk/packing.h"
 #include "writer/formats.h"
@@ -89,26 +86,6 @@ int whole_value(povvesk::setting_option which, const py::handle& value) {
   return static_cast<int>(v);
 }
 
-// The core's settings for options that check_options has accepted, in the region
-// that the batch run packs.
-povvesk::settings core_settings(const povvesk::options& o) {
-  povvesk::settings s;
-  s.raytracer_kind = static_cast<std::int16_t>(o.ray_tracer);
-  s.constrain = static_cast<std::int16_t>(o.bounds);
-  s.zmax = o.depth;
-  s.num_textures = static_cast<std::int16_t>(o.textures);
-  s.num_circles = o.spheres;
-  s.min_radius = o.min_radius;
-  s.max_radius = o.max_radius;
-  s.distMethod = static_cast<std::int16_t>(o.distribution);
-  s.xmax = o.width;
-  s.ymax = o.height;
-  s.bailout_max = o.tries;
-  s.fill = o.fill;
-  s.palette = o.palette;
-  return s;
-}
-
 // A seed from the system's random source, as the batch run takes one when none is
 // given: 16 bits for the DOS generator, 64 for pcg64; the clock's nanoseconds on a
 // system without one.
@@ -133,12 +110,7 @@ struct python_placement : povvesk::quiet_placement {
   clock_type::time_point next_look{};
   bool interrupted = false;  // a signal's handler raised: its exception is set
 
-  void gave_up(int n, int tries) {
-    char line[96];
-    std::snprintf(line, sizeof line,
-                  "ERROR! couldn't place circle #%d after %d tries... giving up.", n, tries);
-    *give_up = line;
-  }
+  void gave_up(int n, int tries) { *give_up = povvesk::give_up_words(n, tries); }
   // The placement's poll, after the 31st candidate of a sphere and every 32nd after it:
   // a stop there ends it through its outcome.
   bool stop_requested() { return signal_raised(); }
@@ -252,46 +224,17 @@ python_packing pack(const whole_arg& ray_tracer, const whole_arg& bounds, double
       seed.value.is_none() ? fresh_seed(wide) : seed_value(seed.value, wide);
 
   python_packing made;
-  povvesk::packing_result& r = made.result;
-  r.settings = o;
-  r.seed = seed_used;
   python_placement watch;
-  watch.give_up = &r.give_up;
+  watch.give_up = &made.result.give_up;
   watch.look_for_signals = on_main_thread();
   {
     // As the library's pack() places it, with this binding's events.
     py::gil_scoped_release unlocked;
-    const povvesk::settings s = core_settings(o);
-    povvesk::packing k(std::max(povvesk::MAX_CIRCLES, static_cast<int>(s.num_circles)));
-    k.config = s;
-    povvesk::generator gen(static_cast<std::uint16_t>(seed_used));
-    povvesk::pcg64 gen64(seed_used);
-    const clock_type::time_point started = clock_type::now();
-    watch.next_look = started + signal_interval;
-    povvesk::placement_outcome outcome;
+    watch.next_look = clock_type::now() + signal_interval;
     try {
-      outcome = wide ? povvesk::place(k, gen64, watch) : povvesk::place(k, gen, watch);
+      povvesk::place_into(made.result, o, seed_used, watch);
     } catch (const signal_stop&) {
-      outcome.stopped = true;
-    }
-    if (!outcome.stopped) {
-      r.seconds = std::chrono::duration<double>(clock_type::now() - started).count();
-      r.asked = outcome.asked;
-      r.placed = outcome.placed;
-      r.filled = outcome.filled;
-      r.candidates = k.candidates;
-      r.spheres.reserve(static_cast<std::size_t>(outcome.placed));
-      for (int i = 0; i < outcome.placed; ++i) {
-        const povvesk::circle_type& c = k.c[static_cast<std::size_t>(i)];
-        r.spheres.push_back({c.x, c.y, c.z, c.r});
-      }
-      r.generator = gen.rand_state;
-      if (wide) {
-        r.pcg64_state[0] = static_cast<std::uint64_t>(gen64.state() >> 64);
-        r.pcg64_state[1] = static_cast<std::uint64_t>(gen64.state());
-        r.pcg64_state[2] = static_cast<std::uint64_t>(gen64.increment() >> 64);
-        r.pcg64_state[3] = static_cast<std::uint64_t>(gen64.increment());
-      }
+      // the handler's exception is set
     }
   }
   // Stopped: nothing is kept, and the handler's exception (KeyboardInterrupt) goes on.
@@ -356,7 +299,7 @@ void write_file(python_packing& p, const py::object& path,
 // The again-line's command, as the batch run says it for the file written last.
 std::string again(const python_packing& p) {
   const povvesk::packing_result& r = p.result;
-  povvesk::settings used = core_settings(r.settings);
+  povvesk::settings used = povvesk::settings_of(r.settings);
   used.num_circles = r.placed;
   povvesk::run_choices choices;
   choices.pcg64 = r.settings.generator == "pcg64";

@@ -3,8 +3,8 @@
 #  - platform headers (SDL, curses) are included only by their own backend's file;
 #  - the layers include only what lies beneath them: core/ nothing of the project's
 #    own but itself; packing/ core/ and itself; writer/ those and itself; the library
-#    (library/, include/) those and its public header: nothing of display/ or control/;
-#    the Python module (python/) the same;
+#    (library/, include/) those, itself and its public header: nothing of display/ or
+#    control/; the Python module (python/) the same;
 #  - every C++ file is formatted by the project's .clang-format.
 set -u
 cd "$(dirname "$0")/.."
@@ -33,7 +33,7 @@ for f in $files; do
     core/*) allowed='^core/' ;;
     packing/*) allowed='^(core/|packing/)' ;;
     writer/*) allowed='^(core/|packing/|writer/)' ;;
-    library/* | include/* | python/*) allowed='^(core/|packing/|writer/|povvesk/)' ;;
+    library/* | include/* | python/*) allowed='^(core/|packing/|writer/|library/|povvesk/)' ;;
     *) continue ;;
   esac
   for inc in $(own_includes "$f"); do

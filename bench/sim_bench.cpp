@@ -10,17 +10,16 @@
 //       with their grid) computed.
 // One line: the processor seconds of the step timed, its microseconds per sphere, the
 // file's size or the figures' contacts, and the process's peak resident memory.
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "bench/cases.h"
+#include "bench/process_use.h"
 #include "core/settings.h"
 #include "packing/packing.h"
 #include "packing/pcg64.h"
@@ -32,17 +31,8 @@
 
 namespace {
 
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double peak_mib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024;  // kilobytes on Linux
-}
+using povvesk::bench::cpu_seconds;
+using povvesk::bench::peak_mib;
 
 int usage() {
   std::fprintf(stderr,
